@@ -1,0 +1,14 @@
+#pragma once
+// The HeatSweep effect: a heat-camera look with a HUD of temperature scales,
+// captions, and a frame, name tag and body temperature on every tracked
+// person. Everything it does per frame lives in its bases; this class only
+// declares parameters, text lines and the shader.
+#include "framework/Brand/Branded.h"
+#include "framework/blob/BlobFX.h"
+
+class ZEPH_HeatSweep : public fx::Branded<fx::BlobFX>
+{
+public:
+    ZEPH_HeatSweep();
+    ~ZEPH_HeatSweep() override;
+};

@@ -1,0 +1,276 @@
+// ---------------------------------------------------------------------------
+// ZEPH helpers
+// HeatSweep: a heat-camera look. Inside the person mask the picture takes a
+// false-colour heat palette, moving parts outside it leave grey ghosts, and a
+// heads-up display draws temperature scales, captions and, around every
+// tracked person, a frame, a name tag and a body temperature. All drawing is
+// in P space (height 1, width ASPECT()).
+// ---------------------------------------------------------------------------
+
+// Opens main(): uv (effect coordinate), its P position, one texel, the source
+// sample s4 with its alpha a, straight colour s and luma L.
+#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP( uv ); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM( uv ); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3( 0.0 ); float L = luma( s );
+
+// Final output from the source sample o at uv: the effect colour with the
+// Volume_3D look, mixed with the source by Mix.
+vec4 finish( vec3 col, float alpha, vec2 uv, vec4 o )
+{
+    vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
+    vec3 c = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
+    float aa = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
+    return safePM( vec4( c * aa, aa ) );
+}
+
+vec4 finish( vec3 col, float alpha, vec2 uv ) { return finish( col, alpha, uv, srcPM( uv ) ); }
+
+// Lays an opaque colour at the given coverage onto the (premultiplied) HUD.
+void hudMark( inout vec4 hud, vec3 colour, float cov ) { hud = over( vec4( colour * cov, cov ), hud ); }
+
+// --- tracked people (filled by the blob tracker) -----------------------------
+
+#define MAXB 16
+uniform vec4 blobBox[16];  // per blob: box ( x0, y0, x1, y1 ) in uv
+uniform vec4 blobInfo[16]; // per blob: ( alpha, id, area, age )
+uniform int blobCount;     // valid entries
+
+// --- 5 x 7 pixel font ----------------------------------------------------------
+// Glyph g is entries 7g .. 7g + 6, top row first; bit 4 is the left column.
+
+const int FONT57[322] = int[322](
+    14, 17, 17, 31, 17, 17, 17, //  0 A
+    30, 17, 17, 30, 17, 17, 30, //  1 B
+    14, 17, 16, 16, 16, 17, 14, //  2 C
+    30, 17, 17, 17, 17, 17, 30, //  3 D
+    31, 16, 16, 30, 16, 16, 31, //  4 E
+    31, 16, 16, 30, 16, 16, 16, //  5 F
+    14, 17, 16, 23, 17, 17, 15, //  6 G
+    17, 17, 17, 31, 17, 17, 17, //  7 H
+    14,  4,  4,  4,  4,  4, 14, //  8 I
+     7,  2,  2,  2,  2, 18, 12, //  9 J
+    17, 18, 20, 24, 20, 18, 17, // 10 K
+    16, 16, 16, 16, 16, 16, 31, // 11 L
+    17, 27, 21, 21, 17, 17, 17, // 12 M
+    17, 17, 25, 21, 19, 17, 17, // 13 N
+    14, 17, 17, 17, 17, 17, 14, // 14 O
+    30, 17, 17, 30, 16, 16, 16, // 15 P
+    14, 17, 17, 17, 21, 18, 13, // 16 Q
+    30, 17, 17, 30, 20, 18, 17, // 17 R
+    15, 16, 16, 14,  1,  1, 30, // 18 S
+    31,  4,  4,  4,  4,  4,  4, // 19 T
+    17, 17, 17, 17, 17, 17, 14, // 20 U
+    17, 17, 17, 17, 17, 10,  4, // 21 V
+    17, 17, 17, 21, 21, 21, 10, // 22 W
+    17, 17, 10,  4, 10, 17, 17, // 23 X
+    17, 17, 10,  4,  4,  4,  4, // 24 Y
+    31,  1,  2,  4,  8, 16, 31, // 25 Z
+    14, 17, 19, 21, 25, 17, 14, // 26 0
+     4, 12,  4,  4,  4,  4, 14, // 27 1
+    14, 17,  1,  2,  4,  8, 31, // 28 2
+    31,  2,  4,  2,  1, 17, 14, // 29 3
+     2,  6, 10, 18, 31,  2,  2, // 30 4
+    31, 16, 30,  1,  1, 17, 14, // 31 5
+     6,  8, 16, 30, 17, 17, 14, // 32 6
+    31,  1,  2,  4,  8,  8,  8, // 33 7
+    14, 17, 17, 14, 17, 17, 14, // 34 8
+    14, 17, 17, 15,  1,  2, 12, // 35 9
+     0,  0,  0,  0,  0,  0,  0, // 36 space
+     0,  0,  0, 31,  0,  0,  0, // 37 -
+     4,  4,  4,  4,  4,  0,  4, // 38 !
+     0,  0,  0,  0,  0, 12, 12, // 39 .
+    14, 17,  1,  2,  4,  0,  4, // 40 ?
+     0, 12, 12,  0, 12, 12,  0, // 41 :
+     1,  2,  2,  4,  8,  8, 16, // 42 /
+    25, 26,  2,  4,  8, 11, 19, // 43 %
+     0,  4,  4, 31,  4,  4,  0, // 44 +
+    12, 18, 18, 12,  0,  0,  0  // 45 degree
+);
+
+// Glyph in a 6 x 8 pixel cell (one pixel of spacing right and below); lp in
+// [0, 1)^2 inside the cell.
+float glyph57( vec2 lp, int code )
+{
+    if( !( lp.x >= 0.0 && lp.x < 1.0 && lp.y >= 0.0 && lp.y < 1.0 ) || code < 0 || code > 45 ) return 0.0;
+    ivec2 c = ivec2( floor( lp * vec2( 6.0, 8.0 ) ) );
+    if( c.x > 4 || c.y < 1 || c.y > 7 ) return 0.0;
+    return float( ( FONT57[7 * code + 7 - c.y] >> ( 4 - c.x ) ) & 1 );
+}
+
+// v with one decimal and a degree sign and C, in six cells 0.75 h wide,
+// bottom-left corner at org ("37.0" then degree then C; no hundreds digit).
+float numC( vec2 P, vec2 org, float h, float v )
+{
+    vec2 q = ( P - org ) / vec2( 0.75 * h, h );
+    float ci = floor( q.x );
+    if( !( q.y >= 0.0 && q.y < 1.0 && ci >= 0.0 && ci <= 5.0 ) ) return 0.0;
+    int iv = int( abs( floor( v * 10.0 + 0.5 ) ) );
+    int cell = int( ci );
+    int code = 2;                              // C
+    if( cell == 0 ) code = 26 + ( iv / 100 ) % 10; // tens
+    else if( cell == 1 ) code = 26 + ( iv / 10 ) % 10; // units
+    else if( cell == 2 ) code = 39;                // .
+    else if( cell == 3 ) code = 26 + iv % 10;      // tenths
+    else if( cell == 4 ) code = 45;                // degree sign
+    return glyph57( vec2( fract( q.x ), q.y ), code );
+}
+
+// --- heat palette --------------------------------------------------------------
+
+const vec3 THERM[9] = vec3[9]( vec3( 0.391, 0.192, 0.241 ), vec3( 0.461, 0.209, 0.285 ), vec3( 0.656, 0.184, 0.571 ),
+                               vec3( 0.796, 0.182, 0.667 ), vec3( 0.854, 0.191, 0.601 ), vec3( 0.885, 0.205, 0.533 ),
+                               vec3( 0.893, 0.276, 0.451 ), vec3( 0.905, 0.380, 0.297 ), vec3( 0.918, 0.659, 0.274 ) );
+
+vec3 thermPink( float x )
+{
+    x = clamp( x, 0.0, 1.0 ) * 8.0;
+    int i = clamp( int( x ), 0, 7 );
+    return mix( THERM[i], THERM[i + 1], x - float( i ) );
+}
+
+// --- HUD -------------------------------------------------------------------------
+
+// Temperature scales down both sides, ticks on their inner side: the left one
+// purple at the bottom to yellow at the top, the right one the other way.
+void scaleMarks( inout vec4 hud, vec2 Pu, float A, float px )
+{
+    for( int sd = 0; sd < 2; ++sd )
+    {
+        vec2 q = Pu - vec2( sd == 0 ? 0.02 : A - 0.034, 0.07 );
+        if( q.y < 0.0 || q.y > 0.82 ) return; // the same band on both sides
+        if( q.x > 0.0 && q.x < 0.014 && q.y > 0.0 && q.y < 0.82 )
+        {
+            float tt = q.y / 0.82;
+            if( sd == 1 ) tt = 1.0 - tt;
+            vec3 c = mix( vec3( 0.42, 0.2, 0.95 ),
+                          mix( vec3( 0.95, 0.25, 0.6 ), vec3( 1.0, 0.9, 0.2 ), smoothstep( 0.5, 1.0, tt ) ),
+                          smoothstep( 0.0, 0.55, tt ) );
+            hudMark( hud, c, min( Bars * 1.43, 1.0 ) );
+        }
+        float tick = abs( q.y - 0.041 * floor( q.y / 0.041 + 0.5 ) );
+        if( tick <= 0.7 * px && abs( q.x - ( sd == 0 ? 0.021 : -0.007 ) ) <= 0.005 )
+            hudMark( hud, vec3( 0.8 ), 0.7 * Bars );
+    }
+}
+
+// Frame, centre cross, head corners, name tag, temperature and foot marker of
+// tracked person i.
+void personMarks( inout vec4 hud, int i, vec2 Pu, float px )
+{
+    float al = blobInfo[i].x * Labels;
+    if( al < 0.02 ) return;
+
+    vec2 lo = toP( blobBox[i].xy );
+    vec2 hi = toP( blobBox[i].zw );
+    vec2 c = ( lo + hi ) * 0.5;
+    vec2 hs = ( hi - lo ) * 0.5;
+    float lw = 1.2 * px;
+    float th = 0.03 * Text_Size;
+    float id = blobInfo[i].y;
+    int nk = 5 + ( int( floor( id + 0.5 ) ) & 7 ); // name row: 5 + id mod 8
+    float hr = hs.x * 0.42;
+    vec2 hc = vec2( c.x, hi.y - hr * 1.1 - th * 1.3 );
+    vec2 to = vec2( lo.x, hi.y + 0.006 );
+    float tagW = max( brandW( nk ) * th + th * 1.2, hs.x * 2.0 * 0.85 );
+    vec2 numOrg = vec2( to.x + tagW - th * 4.4, to.y - th * 0.95 );
+
+    // Everything this person gets lies in this box; most pixels stop here.
+    float pad = lw + 2.0 * px;
+    vec2 bmin = min( min( lo, hi ), c - max( 0.013, abs( hr ) ) );
+    bmin = min( bmin, vec2( numOrg.x, min( min( lo.y - 0.03, hc.y ), min( numOrg.y, to.y - th * 0.04 ) ) ) ) - pad;
+    vec2 bmax = max( max( lo, hi ), c + max( 0.013, abs( hr ) ) );
+    bmax = max( bmax, vec2( to.x + tagW, max( to.y + th, hc.y + abs( hr ) ) ) ) + pad;
+    if( any( lessThan( Pu, bmin ) ) || any( greaterThan( Pu, bmax ) ) ) return;
+
+    // Frame.
+    vec2 d = abs( Pu - c ) - hs;
+    hudMark( hud, vec3( 0.85 ), ( 1.0 - smoothstep( 0.0, lw, abs( max( d.x, d.y ) ) ) ) * al * 0.75 );
+
+    // Centre cross.
+    vec2 aq = abs( Pu - c );
+    if( max( aq.x, aq.y ) <= 0.012 )
+        hudMark( hud, vec3( 0.95 ), ( 1.0 - smoothstep( 0.0, px, min( aq.x, aq.y ) ) ) * al );
+
+    // Head corner marks: the two upper corners of a square of half size hr.
+    vec2 hq = Pu - hc;
+    vec2 ahq = abs( hq );
+    if( abs( max( ahq.x, ahq.y ) - hr ) <= lw && min( ahq.x, ahq.y ) >= hr * 0.6 && hq.y >= 0.0 )
+        hudMark( hud, vec3( 0.3, 1.0, 0.4 ), al );
+
+    // Name tag: background, name, red dot.
+    if( Pu.x > to.x && Pu.x < to.x + tagW && Pu.y > to.y && Pu.y < to.y + th * 0.95 )
+        hudMark( hud, vec3( 0.92 ), al );
+    hudMark( hud, vec3( 0.05 ), brandL( nk, Pu, to + vec2( th * 0.2, -th * 0.04 ), th ) * al );
+    float r = th * 0.18;
+    float dd = length( Pu - ( to + vec2( tagW - th * 0.4, th * 0.47 ) ) );
+    hudMark( hud, vec3( 0.95, 0.15, 0.2 ), ( 1.0 - smoothstep( r - px, r, dd ) ) * al );
+
+    // Body temperature, stable per id, in [36.1, 37.0).
+    float tv = 36.1 + 0.9 * hash11( id * 2.1 );
+    hudMark( hud, vec3( 1.0, 0.3, 0.35 ), numC( Pu, numOrg, th * 0.75, tv ) * al );
+
+    // Foot marker: a small triangle pointing down below the box.
+    vec2 tq = Pu - vec2( c.x, lo.y - 0.022 );
+    if( abs( tq.x ) * 1.7 <= tq.y + 0.008 && tq.y >= -0.008 && tq.y <= 0.0 )
+        hudMark( hud, vec3( 0.95 ), al );
+}
+
+// Four captions along the top (rows 0 to 3), one along the bottom (row 4),
+// the logo after the fourth caption, and a rule under the top row.
+void captionMarks( inout vec4 hud, vec2 Pu, float A, float px )
+{
+    float h = 0.036 * Text_Size;
+    float ty = 1.0 - 0.04 - 0.81 * h;
+    float ink = max( max( brandL( 0, Pu, vec2( 0.06, ty ), h ), brandL( 1, Pu, vec2( A * 0.36, ty ), h ) ),
+                     max( brandL( 2, Pu, vec2( A * 0.53, ty ), h ), brandL( 3, Pu, vec2( A * 0.64, ty ), h ) ) );
+    ink = max( ink, brandL( 4, Pu, vec2( 0.06, 0.022 ), h * 0.9 ) );
+    hudMark( hud, vec3( 0.94 ), ink * Labels );
+    hud = over( brandLogoAfter( Pu, vec2( A * 0.64, ty ), h, brandW( 3 ) * h ) * Labels, hud );
+    if( abs( Pu.y - ( ty - h * 0.35 ) ) <= 0.6 * px && Pu.x >= 0.05 && Pu.x <= A - 0.05 )
+        hudMark( hud, vec3( 0.8 ), 0.35 * Labels );
+}
+
+void main()
+{
+    SETUP
+
+    // With Mix at 0 the output is the source, whatever the effect computes.
+    if( Mix == 0.0 )
+    {
+        fragColor = safePM( vec4( s * a, a ) );
+        return;
+    }
+
+    // Mask and ghosts (maskOf is maskAt( uv ) on the sample already read).
+    float m = maskOf( s4 );
+    float gw = Ghosts * ( 1.0 - m );
+    float gh = gw != 0.0 ? motionAt( uv ).r * gw : 0.0;
+
+    // Heat palette inside the mask, grey ghosts outside. The noise only
+    // matters where the palette shows.
+    vec3 col = vec3( 0.35 * gh );
+    if( m > 0.0 )
+    {
+        float n = Heat != 0.0 ? ( fbm2( P * 3.0 + time * 0.1 ) - 0.5 ) * Heat : 0.0;
+        float hv = clamp( L * 0.85 + 0.12 + n, 0.0, 1.0 );
+        col = mix( col, thermPink( hv ), m );
+    }
+    float alpha = max( max( m, gh * 0.6 ), Background );
+
+    // The HUD sits at the undisplaced screen position.
+    vec4 hud = vec4( 0.0 );
+    vec2 Pu = toP( fxUV0 / maxUV );
+    float A = ASPECT();
+    float px = PX();
+    if( Bars > 0.0 ) scaleMarks( hud, Pu, A, px );
+    if( Labels > 0.0 )
+    {
+        for( int i = 0; i < MAXB; ++i )
+        {
+            if( i >= blobCount ) break;
+            personMarks( hud, i, Pu, px );
+        }
+        captionMarks( hud, Pu, A, px );
+    }
+    hudOver( col, alpha, hud );
+
+    fragColor = finish( col, alpha, uv, s4 );
+}

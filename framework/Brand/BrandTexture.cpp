@@ -1,0 +1,164 @@
+#include "framework/Brand/BrandTexture.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "framework/Brand/TextRaster.h"
+
+namespace fxbrand
+{
+namespace
+{
+constexpr char kKeySeparator = '\x1F';
+
+// Saves the state an upload touches and sets what it relies on: no unpack
+// buffer (pixels come from client memory), tightly packed rows. The 2D binding
+// of the active unit is saved too; everything is put back on destruction.
+class UnpackScope
+{
+public:
+    UnpackScope()
+    {
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment_);
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength_);
+        glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows_);
+        glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels_);
+        if (glBindBuffer)
+        {
+            glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer_);
+            if (unpackBuffer_) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    }
+    ~UnpackScope()
+    {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment_);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength_);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows_);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels_);
+        if (unpackBuffer_) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer_));
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture_));
+    }
+    UnpackScope(const UnpackScope&) = delete;
+    UnpackScope& operator=(const UnpackScope&) = delete;
+
+private:
+    GLint texture_ = 0, alignment_ = 4, rowLength_ = 0, skipRows_ = 0, skipPixels_ = 0;
+    GLint unpackBuffer_ = 0;
+};
+
+class GLGpu final : public BrandTextureGpu
+{
+public:
+    unsigned Create(int width, int height) override
+    {
+        UnpackScope scope;
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        if (!tex) return 0;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        const std::vector<uint8_t> zeros(static_cast<size_t>(width) * static_cast<size_t>(height));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     zeros.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        return tex;
+    }
+    void UploadRows(unsigned texture, int y, int width, int height, const uint8_t* pixels) override
+    {
+        UnpackScope scope;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    }
+    void Delete(unsigned texture) override
+    {
+        GLuint tex = texture;
+        glDeleteTextures(1, &tex);
+    }
+};
+} // namespace
+
+BrandTextureGpu& GLBrandTextureGpu()
+{
+    static GLGpu gpu;
+    return gpu;
+}
+
+void BrandTexture::EnsureTexture(int width, int rowHeight, int rowCount)
+{
+    if (texture_ && width == width_ && rowHeight == rowHeight_ && rowCount == rowCount_) return;
+    Release();
+    const bool sane = width >= 1 && width <= kMaxBrandTextureWidth && rowHeight >= 1 &&
+                      rowHeight <= kMaxRowHeight && rowCount >= 1 && rowCount <= kMaxBrandRows &&
+                      rowHeight * rowCount <= kMaxBrandTextureWidth;
+    if (!sane) return;
+    texture_ = gpu_->Create(width, rowHeight * rowCount);
+    if (!texture_) return;
+    width_ = width;
+    rowHeight_ = rowHeight;
+    rowCount_ = rowCount;
+    rowKeys_.assign(static_cast<size_t>(rowCount), std::string());
+    rowWidths_.assign(static_cast<size_t>(rowCount), 0.0f);
+    rowBuffer_.reserve(static_cast<size_t>(width) * static_cast<size_t>(rowHeight));
+}
+
+bool BrandTexture::RowMatches(int row, const FontEntry& font, std::string_view text) const
+{
+    const std::string& key = rowKeys_[static_cast<size_t>(row)];
+    const std::string& name = font.displayName;
+    return key.size() == name.size() + 1 + text.size() &&
+           key.compare(0, name.size(), name) == 0 && key[name.size()] == kKeySeparator &&
+           key.compare(name.size() + 1, std::string::npos, text.data(), text.size()) == 0;
+}
+
+float BrandTexture::SetLine(int row, const FontEntry& font, std::string_view text)
+{
+    if (row < 0 || row >= rowCount_ || !texture_) return 0.0f;
+    if (RowMatches(row, font, text)) return rowWidths_[static_cast<size_t>(row)];
+
+    const int w = RenderRow(font, text, width_, rowHeight_, rowBuffer_);
+    gpu_->UploadRows(texture_, row * rowHeight_, width_, rowHeight_, rowBuffer_.data());
+
+    std::string& key = rowKeys_[static_cast<size_t>(row)];
+    key.assign(font.displayName);
+    key += kKeySeparator;
+    key.append(text.data(), text.size());
+    rowWidths_[static_cast<size_t>(row)] = static_cast<float>(w);
+    return static_cast<float>(w);
+}
+
+void BrandTexture::Release()
+{
+    if (texture_) gpu_->Delete(texture_);
+    texture_ = 0;
+    width_ = rowHeight_ = rowCount_ = 0;
+    rowKeys_.clear();
+    rowWidths_.clear();
+}
+
+float BrandTexture::RowWidth(int row) const
+{
+    return row >= 0 && row < rowCount_ ? rowWidths_[static_cast<size_t>(row)] : 0.0f;
+}
+
+BrandRow MakeBrandRow(int row, float width, int textureWidth, int rowHeight, int rowCount)
+{
+    BrandRow r;
+    if (textureWidth < 1 || rowHeight < 1 || rowCount < 1) return r;
+    const float texW = static_cast<float>(textureWidth);
+    const float texH = static_cast<float>(rowHeight) * static_cast<float>(rowCount);
+    r.x = width < 1.0f ? 1.0f / texW : width / texW;
+    r.y = static_cast<float>(row) * rowHeight / texH;
+    r.z = (static_cast<float>(row) * rowHeight + rowHeight) / texH;
+    r.w = width > 0.0f ? width / static_cast<float>(rowHeight) : 0.0f;
+    return r;
+}
+} // namespace fxbrand

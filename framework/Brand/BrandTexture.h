@@ -1,0 +1,101 @@
+#pragma once
+// The brand texture: one single-channel GL texture holding every text line of
+// the branding overlay, one line per row, as 8-bit coverage. Row k covers
+// texel rows k * rowHeight .. (k + 1) * rowHeight - 1; a line's bitmap starts
+// at the row's top-left texel.
+//
+// API for the brand layer (per instance, render thread, GL context current):
+//
+//   fxbrand::BrandTexture tex;                       // no GL work
+//   tex.EnsureTexture(2048, 64, 16);                 // every frame; creates or
+//                                                    // re-creates on a size change
+//   float w = tex.SetLine(k, fxbrand::SelectFont(fontValue), line);
+//                                                    // re-renders row k only when
+//                                                    // font or text changed
+//   fxbrand::BrandRow r = fxbrand::MakeBrandRow(k, w, 2048, 64, 16); // brandRow[k]
+//   glBindTexture(GL_TEXTURE_2D, tex.Texture());     // sample as brandTex
+//   tex.Release();                                   // in ReleaseGL only
+//
+// The font catalogue (labels of the `Font` options) is FontCatalogue() in
+// FontCatalogue.h. Every GL call restores the state it touches: the 2D binding
+// of the active unit, the pixel-unpack buffer binding and the unpack alignment,
+// row length and skips. The destructor does no GL work; Release() must run
+// first while the context is current.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/Brand/FontCatalogue.h"
+#include "framework/Brand/TextBitmap.h"
+
+namespace fxbrand
+{
+// The GL operations the brand texture needs, so that its row bookkeeping can
+// be exercised without a context.
+class BrandTextureGpu
+{
+public:
+    virtual ~BrandTextureGpu() = default;
+    // A zero-filled R8 texture, linear filtering, clamp to edge; 0 on failure.
+    virtual unsigned Create(int width, int height) = 0;
+    // Replaces texel rows y .. y + height - 1 with `pixels` (width x height bytes).
+    virtual void UploadRows(unsigned texture, int y, int width, int height,
+                            const uint8_t* pixels) = 0;
+    virtual void Delete(unsigned texture) = 0;
+};
+
+// The GL 4.1 implementation.
+BrandTextureGpu& GLBrandTextureGpu();
+
+// Sizes the brand texture accepts (width and total height up to 16384, rows up
+// to kMaxRowHeight tall); others leave it without a texture.
+constexpr int kMaxBrandTextureWidth = 16384;
+constexpr int kMaxBrandRows = 256;
+
+class BrandTexture
+{
+public:
+    explicit BrandTexture(BrandTextureGpu& gpu = GLBrandTextureGpu()) : gpu_(&gpu) {}
+    BrandTexture(const BrandTexture&) = delete;
+    BrandTexture& operator=(const BrandTexture&) = delete;
+
+    // Creates the texture when there is none or a size differs (dropping every
+    // row's contents); does nothing otherwise.
+    void EnsureTexture(int width, int rowHeight, int rowCount);
+
+    // Makes row k show `text` in `font`; returns the used width in texels
+    // (0 .. width). Unchanged font and text return the stored width without
+    // any GL work. Row indices outside 0 .. rowCount - 1 return 0.
+    float SetLine(int row, const FontEntry& font, std::string_view text);
+
+    // Deletes the texture and forgets every row (idempotent).
+    void Release();
+
+    unsigned Texture() const { return texture_; }
+    int Width() const { return width_; }
+    int RowHeight() const { return rowHeight_; }
+    int RowCount() const { return rowCount_; }
+    float RowWidth(int row) const;
+
+private:
+    bool RowMatches(int row, const FontEntry& font, std::string_view text) const;
+
+    BrandTextureGpu* gpu_;
+    int width_ = 0;
+    int rowHeight_ = 0;
+    int rowCount_ = 0;
+    unsigned texture_ = 0;
+    std::vector<std::string> rowKeys_;
+    std::vector<float> rowWidths_;
+    std::vector<uint8_t> rowBuffer_;
+};
+
+// One entry of the `brandRow` uniform: used u width, v of the row's top and
+// bottom edges, width in line heights.
+struct BrandRow
+{
+    float x = 0, y = 0, z = 0, w = 0;
+};
+BrandRow MakeBrandRow(int row, float width, int textureWidth, int rowHeight, int rowCount);
+} // namespace fxbrand

@@ -1,0 +1,16 @@
+#include "framework/Brand/ImageGate.h"
+#include "framework/Brand/LogoDecode.h"
+#include "platform/Platform.h"
+
+namespace fxbrand
+{
+bool LoadLogoFile(const std::string& path, LogoPixels& out)
+{
+    out = LogoPixels();
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !fxplat::ReadFileBounded(path, kMaxImageFileBytes, bytes) ||
+        bytes.empty())
+        return false;
+    return DecodeLogoBytes(bytes.data(), bytes.size(), out);
+}
+} // namespace fxbrand

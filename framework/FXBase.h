@@ -1,0 +1,129 @@
+#pragma once
+// FXBase: the class every effect of the family derives from. It registers the
+// common parameters, assembles the effect's program text around the common
+// shader library, and turns the effect's one fragment program into a frame
+// pipeline: analysis fields of the input (mask, blurs, stabilised mask,
+// motion trail, body physics), the effect's main pass (into the host
+// framebuffer or a shared scaled target), and the blit back up.
+//
+// An effect constructor, in order: switch on what it needs (motion field
+// pass), register its own parameters, let the brand layer register its own,
+// then call SetupEffect(source, look3D, autoDebrisMaterial, scopeKind) last.
+// Hooks for intermediate layers: SetEffectUniforms, AfterMainDraw,
+// AfterAnalysis, SetBrandUniforms, EndBrandDraw, and ReleaseGL (release your
+// own GL objects, then call the base).
+#include "ffgl/ffglqs.h"
+#include "framework/RenderTarget.h"
+#include "framework/SharedTargetPool.h"
+#include "framework/Sizes.h"
+
+#include <string>
+
+namespace fx
+{
+class FXBase : public ffglqs::Effect
+{
+public:
+    FXBase();
+    ~FXBase() override;
+
+    // Switches.
+    bool BrandOverlay() const { return brandOverlay; }
+    bool MotionFieldPass() const { return motionFieldPass; }
+    bool MotionReveal() const { return motionReveal; }
+    bool GenericInertia() const { return genericInertia; }
+    void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedW = 0,
+                   int fixedH = 0);
+    void EnableState(float scale = 1.0f, int iterations = 1, float timeStep = 1.0f / 60.0f);
+    void EnableHistory(int frames, float scale = 0.5f, float interval = 0.1f);
+
+    const std::string& PreProgramText() const { return preText; }
+    const std::string& StateProgramText() const { return stateText; }
+    int AutoDebrisMaterial() const { return autoDebrisMaterial; }
+
+    // Frame facts, valid from the start of a frame (for tests and hooks).
+    int FieldHeight() const { return fieldH; }
+    float FrameDt() const { return frameDt; }
+    float BeatClock() const { return barCounter + lastBarPhase; }
+    float RenderScaleUsed() const { return renderScale; }
+    Size RenderSizeUsed() const { return renderSize; }
+
+protected:
+    // Effect-constructor API.
+    void SetMotionFieldPass(bool on) { motionFieldPass = on; }
+    void SetBrandOverlay(bool on) { brandOverlay = on; }
+    void SetupEffect(const std::string& source, int look3D, int autoDebris, int scopeKind);
+
+    // Hooks.
+    virtual void SetEffectUniforms(const ffglex::FFGLShader&) {}
+    virtual void AfterMainDraw() {}
+    virtual void AfterAnalysis() {}
+    virtual void SetBrandUniforms(const ffglex::FFGLShader&) {}
+    virtual void EndBrandDraw() {}
+
+    // ffglqs hooks.
+    bool OnGLInit() override;
+    bool RenderFrame(ProcessOpenGLStruct* process) override;
+    void ReleaseGL() override;
+    void AdvanceClock() override;
+
+    // For AfterAnalysis: the newest stabilised mask field and motion field.
+    const RenderTarget& StabilisedField() { return stabField.Newest(); }
+    const RenderTarget* MotionFieldTarget()
+    {
+        return motionFieldPass ? &motionField.Newest() : nullptr;
+    }
+    double HostTime() const { return hostTime; }
+    // Bars elapsed: grows by one when the host bar phase falls by more than 0.5.
+    void UpdateBarCounter();
+
+private:
+    bool AllocateFieldSet(int height);
+    void RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4]);
+    void RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4],
+                      GLuint hostFbo);
+    void ReleaseTargets();
+
+    // Switches and tunables.
+    bool brandOverlay = false;
+    bool motionFieldPass = false;
+    bool motionReveal = false;
+    bool genericInertia = false;
+    bool prePass = false;
+    bool stateMemory = false;
+    int historyFrames = 0;
+    int autoDebrisMaterial = 0;
+    float historyScale = 0.5f;
+    float historyInterval = 0.1f;
+    float preScale = 0.5f;
+    double prePixelBudget = 1036800.0;
+    int preFixedW = 0, preFixedH = 0;
+    float stateScale = 1.0f;
+    int stateIterations = 1;
+    float stateTimeStep = 1.0f / 60.0f;
+    float frameDt = 1.0f / 60.0f;
+    float barCounter = 0.0f;
+    float lastBarPhase = 0.0f;
+    std::string preText, stateText;
+
+    // Frame values.
+    int fieldH = 0;
+    int recordedFieldW = 0, recordedFieldH = 0;
+    float renderScale = 1.0f;
+    Size renderSize;
+    bool inertiaPrePass = false;
+    double physicsClock = -1.0;
+    double demoPrevTime = 0.0;
+
+    // Programs.
+    ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physicsProgram,
+        fieldStabProgram, inertiaProgram, blitProgram;
+    bool blitFailed = false;
+
+    // Targets.
+    RenderTarget maskField, blurScratch, inertiaField;
+    PingPong stabField, motionField, physField, physVel;
+    WarmUp stabWarm, motionWarm, physWarm;
+    SharedTargetPool::Entry* scaledEntry = nullptr;
+};
+} // namespace fx

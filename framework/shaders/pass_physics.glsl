@@ -1,0 +1,82 @@
+#version 410 core
+// Body physics on the analysis field: Lucas-Kanade flow of the soft mask,
+// a persistent body velocity, and a damped spring displacement driven by the
+// body's acceleration. Stage 0 writes the spring velocity (and the signal for
+// the next frame's temporal derivative), stage 1 velocity and displacement.
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D fieldTex;
+uniform sampler2D physTex;
+uniform sampler2D physVTex;
+uniform vec2 fieldTexel;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+uniform float stage;
+
+float sig( vec2 p )
+{
+    vec4 f = texture( fieldTex, p );
+    return 0.75 * f.g + 0.25 * f.a;
+}
+
+void main()
+{
+    vec2 e = fieldTexel;
+    vec4 F = texture( fieldTex, uv );
+    vec4 P = texture( physTex, uv );
+    vec4 V = texture( physVTex, uv );
+
+    float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
+    for( int j = -2; j <= 2; ++j )
+    {
+        for( int i = -2; i <= 2; ++i )
+        {
+            vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
+            vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
+                           ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
+            vec4 pv = texture( physVTex, q );
+            float t = ( sig( q ) - ( 0.75 * pv.b + 0.25 * pv.a ) ) / dt;
+            float w = exp( -float( i * i + j * j ) * 0.25 );
+            sxx += g.x * g.x * w;
+            sxy += g.x * g.y * w;
+            syy += g.y * g.y * w;
+            sxt += g.x * t * w;
+            syt += g.y * t * w;
+        }
+    }
+    float tr = sxx + syy;
+    float lambda = 0.02 * tr + 0.001;
+    float det = ( sxx + lambda ) * ( syy + lambda ) - sxy * sxy;
+    vec2 vn = -vec2( ( syy + lambda ) * sxt - sxy * syt, ( sxx + lambda ) * syt - sxy * sxt ) / max( det, 1e-6 );
+    vn = clamp( vn, vec2( -4.0 ), vec2( 4.0 ) );
+    vn *= smoothstep( 0.03, 0.09, length( vn ) );
+    float wc = smoothstep( 20.0, 200.0, tr ) * warm;
+
+    vec2 nbr = vec2( 0.0 );
+    float msum = 0.0;
+    for( int k = 0; k < 8; ++k )
+    {
+        float a = 6.2831853 * float( k ) / 8.0;
+        vec2 q = uv + vec2( cos( a ), sin( a ) ) * e * 2.5;
+        float m = 0.3 + texture( fieldTex, q ).g;
+        nbr += texture( physTex, q ).rg * m;
+        msum += m;
+    }
+    nbr /= msum;
+
+    float inside = smoothstep( 0.3, 0.7, F.g );
+    float keep = exp( -dt * mix( 4.0, 1.5, inside ) );
+    vec2 vel = mix( mix( nbr, P.rg, 0.35 ) * keep, vn, 0.6 * wc ) * warm;
+    vec2 acc = clamp( ( vel - P.rg ) / dt, vec2( -6.0 ), vec2( 6.0 ) );
+
+    const float k = 101.0;
+    float c = 2.0 * 0.35 * sqrt( k );
+    vec2 sv = V.rg + ( -k * P.ba - c * V.rg - 3.0 * inertia * acc ) * dt;
+    vec2 D = clamp( P.ba + sv * dt, vec2( -0.08 ), vec2( 0.08 ) );
+
+    if( stage < 0.5 )
+        fragColor = vec4( sv * warm, F.g, F.a );
+    else
+        fragColor = vec4( vel, D * warm );
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The operating-system services the framework uses, behind one header.
+// platform/posix/ implements them for Linux and macOS hosts; a Win32
+// implementation can sit beside it without touching any caller.
+//
+// Every folder the module looks in comes from here, and every one of them can
+// be pointed elsewhere through the environment (tests use temporary folders):
+//   Documents folder   XDG_DOCUMENTS_DIR, else $HOME/Documents
+//   font folders       each of XDG_DATA_DIRS (default /usr/local/share:/usr/share)
+//                      + "/fonts", then XDG_DATA_HOME (default $HOME/.local/share)
+//                      + "/fonts", then $HOME/.fonts
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace fxplat
+{
+// Environment variable; `found` tells an empty value from an unset one.
+std::string GetEnv(const char* name, bool* found = nullptr);
+
+// The user's Documents folder (no trailing separator), or "" when unknown.
+std::string DocumentsFolder();
+
+// Folders holding installed fonts: the system's first, then the user's.
+std::vector<std::string> FontFolders();
+
+// The separator this platform's paths use.
+char PathSeparator();
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+struct DirEntry
+{
+    std::string name; // file name only
+    bool isDir = false;
+    bool isFile = false;
+};
+// Lists `dir` (without "." and ".."), at most `maxEntries` entries. False when
+// the folder cannot be opened.
+bool ListDirectory(const std::string& dir, std::vector<DirEntry>& out,
+                   size_t maxEntries = 100000);
+
+struct FileInfo
+{
+    bool exists = false;
+    bool isFile = false;
+    bool isDir = false;
+    uint64_t size = 0;
+    int64_t mtimeNs = 0; // modification time, nanoseconds since the epoch
+};
+// Status of a path (UTF-8). False when it does not exist or cannot be read.
+bool StatPath(const std::string& path, FileInfo& out);
+
+// fopen with a UTF-8 path.
+FILE* OpenFile(const std::string& path, const char* mode);
+
+// Reads a whole regular file of at most `maxBytes` bytes. False (and `out`
+// empty) when it is missing, not a regular file, larger, or unreadable.
+bool ReadFileBounded(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& out);
+
+// Local calendar time now.
+std::tm LocalTimeNow();
+
+// Monotonic clock in nanoseconds.
+int64_t MonotonicNs();
+
+// Identity of the GL context current on this thread (null when none).
+void* CurrentGLContext();
+
+// A line for an attached debugger (stderr here, OutputDebugString on Windows).
+void DebugOutput(const char* message);
+} // namespace fxplat

@@ -1,0 +1,101 @@
+#include "GpuFixture.h"
+
+#include <cstdlib>
+
+namespace gputest
+{
+fxhost::GLContext& Context()
+{
+    static fxhost::GLContext ctx;
+    static bool tried = false;
+    if (!tried)
+    {
+        tried = true;
+        setenv("FX_DEMO_CLOCK", "1", 0);
+        std::string err;
+        if (!ctx.Create(err)) ADD_FAILURE() << "no GL context: " << err;
+    }
+    return ctx;
+}
+
+static fxhost::Module& LoadOnce(fxhost::Module& m, const char* path, bool& tried)
+{
+    if (!tried)
+    {
+        tried = true;
+        Context();
+        std::string err;
+        if (!m.Load(path, err)) ADD_FAILURE() << err;
+    }
+    return m;
+}
+
+fxhost::Module& HeatSweep()
+{
+    static fxhost::Module m;
+    static bool tried = false;
+    return LoadOnce(m, FXHOST_DEFAULT_MODULE, tried);
+}
+
+fxhost::Module& PassThrough()
+{
+    static fxhost::Module m;
+    static bool tried = false;
+    return LoadOnce(m, FXHOST_PASSTHROUGH_MODULE, tried);
+}
+
+Rig::Rig(fxhost::Module& m, int width, int height, int hwPad) : module(m), w(width), h(height)
+{
+    Context();
+    pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    out.Create(w, h);
+    input.Create(w, h, w + hwPad, h + hwPad);
+    inst = std::make_unique<fxhost::Instance>(m);
+    inst->checkState = true;
+    std::string err;
+    EXPECT_TRUE(inst->Instantiate(w, h, err)) << err;
+}
+
+Rig::~Rig()
+{
+    if (inst && inst->Alive()) inst->Deinstantiate();
+    EXPECT_EQ(inst ? inst->stateError : std::string(), "");
+    inst.reset();
+    out.Release();
+    input.Release();
+}
+
+FFResult Rig::Frame()
+{
+    inst->SetTime(t);
+    t += dt;
+    cacheValid = false;
+    FFResult r = inst->Process(out, &input);
+    EXPECT_EQ(r, ffgl::FF_SUCCESS);
+    EXPECT_EQ(inst->stateError, "");
+    return r;
+}
+
+Rgba Rig::At(int x, int y)
+{
+    if (!cacheValid)
+    {
+        cache = out.Read();
+        cacheValid = true;
+    }
+    const uint8_t* p = &cache[(static_cast<size_t>(y) * w + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Rig::Set(const std::string& name, float v)
+{
+    std::string err;
+    EXPECT_TRUE(inst->Set(name, v, err)) << err;
+}
+
+void Rig::SetText(const std::string& name, const std::string& text)
+{
+    std::string err;
+    EXPECT_TRUE(inst->SetText(name, text, err)) << err;
+}
+} // namespace gputest
