@@ -8,7 +8,7 @@ namespace fx
 {
 namespace
 {
-bool IsIdentChar(char c)
+bool IsNameCharOrDot(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '.';
@@ -18,7 +18,7 @@ bool IsIdentChar(char c)
 // and "(" after optional spaces or tabs (a line break does not count).
 bool IsCallAt(const std::string& s, size_t p, size_t len)
 {
-    if (p > 0 && IsIdentChar(s[p - 1])) return false;
+    if (p > 0 && IsNameCharOrDot(s[p - 1])) return false;
     size_t q = p + len;
     while (q < s.size() && (s[q] == ' ' || s[q] == '\t'))
         ++q;
@@ -92,8 +92,8 @@ std::string BuildPassText(const std::string& effectSource, const char* define, c
 
 std::string SanitiseMath(const std::string& text)
 {
-    // Order matters only in that "log2" goes before "log"; the fx names never
-    // match a later lower-case name.
+    // Safe names start with "fx" and an upper-case letter, so no later pair
+    // matches a name an earlier one wrote.
     static const std::string_view kPairs[][2] = {
         {"smoothstep", "fxSmoothstep"},
         {"normalize", "fxNormalize"},

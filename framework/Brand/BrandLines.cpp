@@ -90,15 +90,24 @@ void TextLineList::SplitInto(std::string_view text, int lineCount, SplitMemo& me
 
 // --- markers ------------------------------------------------------------------
 
+// Formats into a roomy buffer and keeps what a 16-character buffer holds, so
+// out-of-range fields (never produced by the platform clock) only truncate.
+template <class... Args> void FormatClock(char (&out)[16], const char* format, Args... args)
+{
+    char wide[64] = {};
+    std::snprintf(wide, sizeof wide, format, args...);
+    std::memcpy(out, wide, sizeof out - 1);
+    out[sizeof out - 1] = 0;
+}
+
 void FormatBrandTime(const std::tm& t, char (&out)[16])
 {
-    std::snprintf(out, sizeof out, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    FormatClock(out, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 void FormatBrandDate(const std::tm& t, char (&out)[16])
 {
-    std::snprintf(out, sizeof out, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1,
-                  t.tm_year + 1900);
+    FormatClock(out, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
 }
 
 bool ReplaceMarker(std::string_view line, std::string_view marker, std::string_view value,

@@ -10,8 +10,6 @@ namespace fxbrand
 {
 namespace
 {
-constexpr char kKeySeparator = '\x1F';
-
 // Saves the state an upload touches and sets what it relies on: no unpack
 // buffer (pixels come from client memory), tightly packed rows. The 2D binding
 // of the active unit is saved too; everything is put back on destruction.
@@ -105,34 +103,37 @@ void BrandTexture::EnsureTexture(int width, int rowHeight, int rowCount)
     width_ = width;
     rowHeight_ = rowHeight;
     rowCount_ = rowCount;
-    rowKeys_.assign(static_cast<size_t>(rowCount), std::string());
-    rowWidths_.assign(static_cast<size_t>(rowCount), 0.0f);
+    rows_.assign(static_cast<size_t>(rowCount), Row());
     rowBuffer_.reserve(static_cast<size_t>(width) * static_cast<size_t>(rowHeight));
 }
 
-bool BrandTexture::RowMatches(int row, const FontEntry& font, std::string_view text) const
+bool BrandTexture::Row::Shows(const FontEntry& font, std::string_view line) const
 {
-    const std::string& key = rowKeys_[static_cast<size_t>(row)];
-    const std::string& name = font.displayName;
-    return key.size() == name.size() + 1 + text.size() &&
-           key.compare(0, name.size(), name) == 0 && key[name.size()] == kKeySeparator &&
-           key.compare(name.size() + 1, std::string::npos, text.data(), text.size()) == 0;
+    return written && fontData == font.embeddedData && fontFace == font.faceIndex &&
+           text == line && fontName == font.displayName && fontPath == font.filePath;
+}
+
+void BrandTexture::Row::Set(const FontEntry& font, std::string_view line, float w)
+{
+    fontName = font.displayName;
+    fontPath = font.filePath;
+    fontFace = font.faceIndex;
+    fontData = font.embeddedData;
+    text.assign(line.data(), line.size());
+    width = w;
+    written = true;
 }
 
 float BrandTexture::SetLine(int row, const FontEntry& font, std::string_view text)
 {
     if (row < 0 || row >= rowCount_ || !texture_) return 0.0f;
-    if (RowMatches(row, font, text)) return rowWidths_[static_cast<size_t>(row)];
+    Row& state = rows_[static_cast<size_t>(row)];
+    if (state.Shows(font, text)) return state.width;
 
     const int w = RenderRow(font, text, width_, rowHeight_, rowBuffer_);
     gpu_->UploadRows(texture_, row * rowHeight_, width_, rowHeight_, rowBuffer_.data());
-
-    std::string& key = rowKeys_[static_cast<size_t>(row)];
-    key.assign(font.displayName);
-    key += kKeySeparator;
-    key.append(text.data(), text.size());
-    rowWidths_[static_cast<size_t>(row)] = static_cast<float>(w);
-    return static_cast<float>(w);
+    state.Set(font, text, static_cast<float>(w));
+    return state.width;
 }
 
 void BrandTexture::Release()
@@ -140,13 +141,12 @@ void BrandTexture::Release()
     if (texture_) gpu_->Delete(texture_);
     texture_ = 0;
     width_ = rowHeight_ = rowCount_ = 0;
-    rowKeys_.clear();
-    rowWidths_.clear();
+    rows_.clear();
 }
 
 float BrandTexture::RowWidth(int row) const
 {
-    return row >= 0 && row < rowCount_ ? rowWidths_[static_cast<size_t>(row)] : 0.0f;
+    return row >= 0 && row < rowCount_ ? rows_[static_cast<size_t>(row)].width : 0.0f;
 }
 
 BrandRow MakeBrandRow(int row, float width, int textureWidth, int rowHeight, int rowCount)

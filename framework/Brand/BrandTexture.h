@@ -79,15 +79,29 @@ public:
     float RowWidth(int row) const;
 
 private:
-    bool RowMatches(int row, const FontEntry& font, std::string_view text) const;
+    // What a row last showed: the font (its name and where its data comes
+    // from) and the text, compared field by field so that no text can pass for
+    // another font's, and the width returned for it.
+    struct Row
+    {
+        std::string fontName;
+        std::string fontPath;
+        int32_t fontFace = 0;
+        const uint8_t* fontData = nullptr;
+        std::string text;
+        float width = 0.0f;
+        bool written = false; // a fresh row matches nothing
+
+        bool Shows(const FontEntry& font, std::string_view line) const;
+        void Set(const FontEntry& font, std::string_view line, float w);
+    };
 
     BrandTextureGpu* gpu_;
     int width_ = 0;
     int rowHeight_ = 0;
     int rowCount_ = 0;
     unsigned texture_ = 0;
-    std::vector<std::string> rowKeys_;
-    std::vector<float> rowWidths_;
+    std::vector<Row> rows_;
     std::vector<uint8_t> rowBuffer_;
 };
 

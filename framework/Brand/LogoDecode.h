@@ -47,9 +47,9 @@ namespace detail
 // buffer to free with FreeDecoded, or null.
 uint8_t* DecodeRgba8(const uint8_t* data, size_t size, size_t maxAllocation, int* w, int* h);
 void FreeDecoded(uint8_t* pixels);
-// The largest single buffer the decoder asked for on this thread since the
-// last reset (tests use it to show no huge allocation was attempted).
-size_t LargestDecoderRequest();
-void ResetLargestDecoderRequest();
+// The largest single buffer the decoder was given on this thread since the
+// last reset (tests use it to show that no huge buffer was reserved).
+size_t LargestDecoderAllocation();
+void ResetLargestDecoderAllocation();
 } // namespace detail
 } // namespace fxbrand

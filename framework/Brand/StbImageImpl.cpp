@@ -12,19 +12,22 @@
 namespace
 {
 thread_local size_t tlAllocationLimit = 0;
-thread_local size_t tlLargestRequest = 0;
+thread_local size_t tlLargestGrant = 0;
 
+// Zero-filled: the JPEG decoder leaves the Huffman tables a file never
+// defines uninitialised and yet decodes a scan that names them, reading
+// wherever stale heap bytes point. Zeroed tables decode as a harmless symbol 0.
 void* BoundedMalloc(size_t size)
 {
-    if (size > tlLargestRequest) tlLargestRequest = size;
     if (size > tlAllocationLimit) return nullptr;
-    return std::malloc(size);
+    if (size > tlLargestGrant) tlLargestGrant = size;
+    return std::calloc(size ? size : 1, 1);
 }
 
 void* BoundedRealloc(void* p, size_t size)
 {
-    if (size > tlLargestRequest) tlLargestRequest = size;
     if (size > tlAllocationLimit) return nullptr;
+    if (size > tlLargestGrant) tlLargestGrant = size;
     return std::realloc(p, size);
 }
 } // namespace
@@ -86,7 +89,7 @@ uint8_t* DecodeRgba8(const uint8_t* data, size_t size, size_t maxAllocation, int
 
 void FreeDecoded(uint8_t* pixels) { stbi_image_free(pixels); }
 
-size_t LargestDecoderRequest() { return tlLargestRequest; }
-void ResetLargestDecoderRequest() { tlLargestRequest = 0; }
+size_t LargestDecoderAllocation() { return tlLargestGrant; }
+void ResetLargestDecoderAllocation() { tlLargestGrant = 0; }
 } // namespace detail
 } // namespace fxbrand

@@ -1,7 +1,12 @@
 #pragma once
-// BlobFX: finds people or moving regions in the analysis fields, tracks them
-// with stable ids, and hands them to the effect program as blob uniforms.
+// BlobFX: once per frame copies one analysis field to the CPU through a
+// pixel-pack buffer and a fence, never waiting for the GPU; finds and tracks
+// regions in the last completed copy (fxblob::BlobAnalysis), and hands the
+// tracks to the effect program as blobBox, blobInfo and blobCount.
 #include "framework/FXBase.h"
+#include "framework/blob/BlobTracking.h"
+
+#include <vector>
 
 namespace fx
 {
@@ -9,6 +14,27 @@ class BlobFX : public FXBase
 {
 public:
     BlobFX() = default;
-    ~BlobFX() override = default;
+    ~BlobFX() override = default; // pack buffer and fence go in ReleaseGL only
+
+    const fxblob::BlobAnalysis& Blobs() const { return blobs; }
+    bool ReadBackInFlight() const { return fence != nullptr; }
+
+protected:
+    void ReleaseGL() override;
+    void SetEffectUniforms(const ffglex::FFGLShader& program) override;
+    void AfterAnalysis() override;
+
+private:
+    fxblob::BlobParams ReadParams() const;
+    void Poll(const fxblob::BlobParams& p);
+    void StartReadBack(const fxblob::BlobParams& p);
+
+    fxblob::BlobAnalysis blobs;
+    std::vector<float> pixels;
+    fxblob::BlobUniforms uniforms;
+    GLuint packBuffer = 0;
+    GLsizeiptr packBytes = 0;
+    GLsync fence = nullptr;
+    int readW = 0, readH = 0, readChannel = 0;
 };
 } // namespace fx

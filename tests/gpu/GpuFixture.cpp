@@ -1,6 +1,7 @@
 #include "GpuFixture.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace gputest
 {
@@ -42,6 +43,21 @@ fxhost::Module& PassThrough()
     static fxhost::Module m;
     static bool tried = false;
     return LoadOnce(m, FXHOST_PASSTHROUGH_MODULE, tried);
+}
+
+fxhost::Module& TestModule(const std::string& name)
+{
+    static std::map<std::string, std::unique_ptr<fxhost::Module>> loaded;
+    auto& slot = loaded[name];
+    if (!slot)
+    {
+        slot = std::make_unique<fxhost::Module>();
+        Context();
+        std::string err;
+        std::string path = std::string(FX_TEST_MODULE_DIR) + "/Veyra_Test" + name + ".so";
+        if (!slot->Load(path, err)) ADD_FAILURE() << err;
+    }
+    return *slot;
 }
 
 Rig::Rig(fxhost::Module& m, int width, int height, int hwPad) : module(m), w(width), h(height)

@@ -20,6 +20,8 @@ fxhost::GLContext& Context();
 // The built HeatSweep module, loaded once.
 fxhost::Module& HeatSweep();
 fxhost::Module& PassThrough();
+// A test module built from tests/modules/<name>.cpp, loaded once.
+fxhost::Module& TestModule(const std::string& name);
 
 struct Rgba
 {

@@ -221,7 +221,7 @@ TEST(EntryPoint, ShaderThatDoesNotCompileFailsInstantiation)
     gputest::Context();
     fxhost::Module broken;
     std::string err;
-    ASSERT_TRUE(broken.Load(FX_BROKEN_MODULE, err)) << err;
+    ASSERT_TRUE(broken.Load(FX_TEST_MODULE_DIR "/Veyra_TestBroken.so", err)) << err;
     fxhost::Instance inst(broken);
     inst.checkState = true;
     testing::internal::CaptureStdout();

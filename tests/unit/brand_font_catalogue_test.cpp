@@ -83,7 +83,12 @@ TEST(FontCatalogue, SortedByBytesAndListedOnceAcrossFolders)
     EXPECT_EQ(SystemNames(c), (std::vector<std::string>{"Beta", "Beta Bold", "Zeta", "alpha"}));
     // Of two equal names the one found first (the system folder) is kept.
     for (const FontEntry& e : c)
-        if (e.displayName == "Zeta") EXPECT_EQ(e.filePath, sys.Str("a.ttf"));
+    {
+        if (e.displayName == "Zeta")
+        {
+            EXPECT_EQ(e.filePath, sys.Str("a.ttf"));
+        }
+    }
 }
 
 TEST(FontCatalogue, FolderDepthAndCollectionFaces)

@@ -59,7 +59,10 @@ TEST(PixelFont, TranslitTableIsSortedAsciiLetters)
     {
         const char l = kTranslitTable[i].letter;
         EXPECT_TRUE((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')) << i;
-        if (i) EXPECT_LT(kTranslitTable[i - 1].codePoint, kTranslitTable[i].codePoint) << i;
+        if (i > 0)
+        {
+            EXPECT_LT(kTranslitTable[i - 1].codePoint, kTranslitTable[i].codePoint) << i;
+        }
     }
     EXPECT_EQ(kTranslitTable[0].codePoint, 0xC0);
     EXPECT_EQ(kTranslitTable[kTranslitCount - 1].codePoint, 0x1EF9);

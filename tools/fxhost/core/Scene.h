@@ -22,7 +22,7 @@ enum class SceneAlpha
 
 class Scene
 {
-public:
+  public:
     Scene(int width, int height, SceneAlpha alpha = SceneAlpha::Opaque);
 
     int Width() const { return width; }
@@ -34,7 +34,7 @@ public:
     // Length of one loop of the choreography; Draw(t) == Draw(t + Period()).
     static double Period() { return 12.0; }
 
-private:
+  private:
     int width, height;
     SceneAlpha alpha;
     std::vector<float> background; // straight RGB, rows bottom-up

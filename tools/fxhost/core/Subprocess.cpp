@@ -48,7 +48,8 @@ bool Subprocess::Start(const std::vector<std::string>& argv, const Options& opti
         return false;
     }
     int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
-    auto closeAll = [&] {
+    auto closeAll = [&]
+    {
         for (int* p : {inPipe, outPipe})
             for (int i = 0; i < 2; ++i)
                 if (p[i] >= 0) close(p[i]);
@@ -75,8 +76,10 @@ bool Subprocess::Start(const std::vector<std::string>& argv, const Options& opti
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    if (options.pipeStdin) posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
-    else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (options.pipeStdin)
+        posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     if (options.pipeStdout) posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
     if (errFd >= 0) posix_spawn_file_actions_adddup2(&fa, errFd, 2);
 
@@ -91,7 +94,8 @@ bool Subprocess::Start(const std::vector<std::string>& argv, const Options& opti
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> envStore;
-    for (char** e = environ; e && *e; ++e) envStore.emplace_back(*e);
+    for (char** e = environ; e && *e; ++e)
+        envStore.emplace_back(*e);
     for (const std::string& x : options.extraEnv)
     {
         std::string key = x.substr(0, x.find('=') + 1);
@@ -100,10 +104,12 @@ bool Subprocess::Start(const std::vector<std::string>& argv, const Options& opti
         envStore.push_back(x);
     }
     std::vector<char*> envp, args;
-    for (std::string& s : envStore) envp.push_back(s.data());
+    for (std::string& s : envStore)
+        envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<std::string> argStore(argv);
-    for (std::string& s : argStore) args.push_back(s.data());
+    for (std::string& s : argStore)
+        args.push_back(s.data());
     args.push_back(nullptr);
 
     int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), envp.data());
@@ -157,11 +163,15 @@ std::string Subprocess::ReadAll()
     std::string s;
     char buf[4096];
     size_t n;
-    while ((n = ReadFull(buf, sizeof buf)) > 0) s.append(buf, n);
+    while ((n = ReadFull(buf, sizeof buf)) > 0)
+        s.append(buf, n);
     return s;
 }
 
-void Subprocess::CloseStdin() { CloseFd(inFd); }
+void Subprocess::CloseStdin()
+{
+    CloseFd(inFd);
+}
 
 int Subprocess::Wait()
 {

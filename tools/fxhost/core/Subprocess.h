@@ -13,7 +13,7 @@ namespace fxhost
 {
 class Subprocess
 {
-public:
+  public:
     struct Options
     {
         bool pipeStdin = false;
@@ -49,7 +49,7 @@ public:
     // The last non-empty line of Stderr(), for one-line error messages.
     std::string LastErrorLine() const;
 
-private:
+  private:
     pid_t pid = -1;
     int inFd = -1, outFd = -1, errFd = -1;
     int status = -1;

@@ -1,0 +1,370 @@
+#include "core/Bench.h"
+
+#include "core/GLContext.h"
+#include "core/Instance.h"
+#include "core/Module.h"
+#include "core/Render.h"
+#include "core/Scene.h"
+#include "core/Subprocess.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+namespace fxhost
+{
+double Median(std::vector<double> v)
+{
+    return Percentile(std::move(v), 0.5);
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    // Linear interpolation between the closest ranks.
+    double pos = p * static_cast<double>(v.size() - 1);
+    size_t lo = static_cast<size_t>(std::floor(pos));
+    size_t hi = std::min(v.size() - 1, lo + 1);
+    return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
+std::vector<std::string> SplitVariant(const std::string& variant)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    std::istringstream in(variant);
+    while (std::getline(in, cur, ','))
+        if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+bool ParseStageReport(const std::string& text, std::vector<std::string>& names,
+                      std::vector<double>& ms)
+{
+    names.clear();
+    ms.clear();
+    const std::string tag = "passes ms:";
+    std::istringstream lines(text);
+    std::string line;
+    int reports = 0, used = 0;
+    while (std::getline(lines, line))
+    {
+        size_t at = line.find(tag);
+        if (at == std::string::npos) continue;
+        if (reports++ == 0) continue; // start-up frames
+        std::istringstream fields(line.substr(at + tag.size()));
+        std::string name;
+        double value;
+        size_t k = 0;
+        while (fields >> name >> value)
+        {
+            if (used == 0)
+            {
+                names.push_back(name);
+                ms.push_back(0);
+            }
+            if (k < ms.size() && names[k] == name) ms[k] += value;
+            ++k;
+        }
+        ++used;
+    }
+    if (used == 0) return false;
+    for (double& v : ms)
+        v /= used;
+    return true;
+}
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+struct Row
+{
+    std::string label;
+    const Module* module;
+    std::vector<std::string> sets;
+    std::unique_ptr<Instance> instance;
+    std::vector<double> ms;
+};
+
+bool Fail(std::ostream& err, const std::string& message)
+{
+    err << "fxhost: error: " << message << "\n";
+    return false;
+}
+
+std::string SizeText(int w, int h)
+{
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+std::string Fixed(double v, int decimals = 2)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string PadRight(const std::string& s, size_t w)
+{
+    return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
+}
+
+std::string PadLeft(const std::string& s, size_t w)
+{
+    return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+}
+
+// Runs every row interleaved over the same scene frames at one size.
+bool MeasureSize(int width, int height, const BenchOptions& o, std::vector<Row>& rows,
+                 std::ostream& err)
+{
+    HostFramebuffer target;
+    InputTexture input;
+    bool ok = target.Create(width, height) &&
+              input.Create(width, height, HardwareSizeFor(width), HardwareSizeFor(height));
+    std::string error;
+    for (Row& r : rows)
+    {
+        r.ms.clear();
+        if (!ok) break;
+        r.instance = std::make_unique<Instance>(*r.module);
+        if (!r.instance->Instantiate(width, height, error))
+        {
+            ok = Fail(err, r.label + ": " + error + " at " + SizeText(width, height));
+            r.instance.reset();
+        }
+        else if (!ApplySets(*r.instance, r.sets, error))
+            ok = Fail(err, r.label + ": " + error);
+    }
+    if (!target.fbo || !input.texture)
+        ok = Fail(err, "cannot create GL objects at " + SizeText(width, height));
+    Scene scene(width, height);
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 4);
+    const double fps = 30.0;
+    const int total = o.warmup + o.frames;
+    for (int f = 0; ok && f < total; ++f)
+    {
+        scene.Draw(f / fps, picture.data());
+        input.Upload(picture.data());
+        glFinish();
+        for (Row& r : rows)
+        {
+            AdvanceClock(*r.instance, f, fps);
+            Clock::time_point t0 = Clock::now();
+            FFResult res = r.instance->Process(target, &input);
+            glFinish();
+            Clock::time_point t1 = Clock::now();
+            if (res != ffgl::FF_SUCCESS)
+            {
+                ok = Fail(err, r.label + ": frame " + std::to_string(f) + " failed at " +
+                                   SizeText(width, height));
+                break;
+            }
+            if (f >= o.warmup)
+                r.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+    }
+    for (Row& r : rows)
+        if (r.instance)
+        {
+            r.instance->Deinstantiate();
+            r.instance.reset();
+        }
+    input.Release();
+    target.Release();
+    return ok;
+}
+
+// The stage-timing child: one instance, one size, its stage report on
+// stderr (the module prints it), its median frame time on stdout.
+int RunStageChild(const BenchOptions& o, std::ostream& out, std::ostream& err)
+{
+    Module module;
+    std::string error;
+    const std::string path = o.module.empty() ? FXHOST_DEFAULT_MODULE : o.module;
+    if (!module.Load(path, error)) return Fail(err, error), 1;
+    GLContext gl;
+    if (!gl.Create(error)) return Fail(err, "no OpenGL context: " + error), 1;
+    std::vector<Row> rows(1);
+    rows[0].label = module.Info().name;
+    rows[0].module = &module;
+    rows[0].sets = o.sets;
+    BenchOptions one = o;
+    one.warmup = 0;
+    auto size = o.sizes.empty() ? std::make_pair(1920, 1080) : o.sizes.front();
+    if (!MeasureSize(size.first, size.second, one, rows, err)) return 1;
+    // The first 30 frames are start-up, as in the stage report.
+    std::vector<double> steady(rows[0].ms.begin() + std::min<size_t>(30, rows[0].ms.size()),
+                               rows[0].ms.end());
+    out << "frame-ms " << Median(steady) << "\n";
+    return 0;
+}
+
+std::string SelfPath()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "fxhost";
+    buf[n] = 0;
+    return buf;
+}
+
+void ReportStages(const BenchOptions& o, const std::string& modulePath,
+                  const std::vector<std::pair<std::string, std::vector<std::string>>>& rows,
+                  std::ostream& out, std::ostream& err)
+{
+    // Whole reports of 30 frames: one to start up, then enough to cover the
+    // frames asked for.
+    const int frames = 30 * (1 + std::max(1, (o.frames + 29) / 30));
+    out << "\nStage timers (GPU ms per frame, mean over " << frames - 30
+        << " frames after 30; the module's FX_PASS_TIMES report, one process per row)\n";
+    bool header = false;
+    for (auto size : o.sizes)
+        for (const auto& row : rows)
+        {
+            std::vector<std::string> argv = {SelfPath(),
+                                             "bench",
+                                             "--stage-child",
+                                             "--module",
+                                             modulePath,
+                                             "--size",
+                                             SizeText(size.first, size.second),
+                                             "--frames",
+                                             std::to_string(frames)};
+            for (const std::string& s : row.second)
+            {
+                argv.push_back("--set");
+                argv.push_back(s);
+            }
+            Subprocess child;
+            Subprocess::Options so;
+            so.pipeStdout = true;
+            so.extraEnv = {"FX_PASS_TIMES=1", "FX_DEMO_CLOCK=1"};
+            std::string error;
+            if (!child.Start(argv, so, error))
+            {
+                err << "fxhost: warning: " << error << "\n";
+                return;
+            }
+            std::string text = child.ReadAll();
+            int rc = child.Wait();
+            std::vector<std::string> names;
+            std::vector<double> ms;
+            double frame = NAN;
+            std::sscanf(text.c_str(), "frame-ms %lf", &frame);
+            if (rc != 0)
+            {
+                err << "fxhost: warning: stage timing of " << row.first
+                    << " failed: " << child.LastErrorLine() << "\n";
+                continue;
+            }
+            if (!ParseStageReport(child.Stderr(), names, ms))
+            {
+                out << "  " << row.first << ": no stage report (this module has no stage "
+                    << "timers)\n";
+                continue;
+            }
+            if (!header)
+            {
+                std::string h = "  " + PadRight("size", 11) + PadRight("plug-in", 34);
+                for (const std::string& n : names)
+                    h += PadLeft(n, 8);
+                out << h << PadLeft("sum", 9) << PadLeft("frame", 9) << "\n";
+                header = true;
+            }
+            double sum = 0;
+            std::string line =
+                "  " + PadRight(SizeText(size.first, size.second), 11) + PadRight(row.first, 34);
+            for (double v : ms)
+            {
+                line += PadLeft(Fixed(v), 8);
+                sum += v;
+            }
+            out << line << PadLeft(Fixed(sum), 9) << PadLeft(Fixed(frame), 9) << "\n";
+        }
+}
+} // namespace
+
+int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
+{
+    setenv("FX_DEMO_CLOCK", "1", 0);
+    BenchOptions o = options;
+    if (o.sizes.empty()) o.sizes.push_back({1920, 1080});
+    if (o.frames < 1) o.frames = 1;
+    if (o.warmup < 0) o.warmup = 0;
+    if (o.stageChild) return RunStageChild(o, out, err);
+
+    const std::string modulePath = o.module.empty() ? FXHOST_DEFAULT_MODULE : o.module;
+    const std::string floorPath = o.floorModule.empty() ? FXHOST_PASSTHROUGH_MODULE : o.floorModule;
+    Module module, floor;
+    std::string error;
+    if (!module.Load(modulePath, error) || !floor.Load(floorPath, error))
+        return Fail(err, error), 1;
+    if (!CheckParameterNames(module, o.sets, error)) return Fail(err, error), 1;
+    for (const std::string& v : o.variants)
+        if (!CheckParameterNames(module, SplitVariant(v), error)) return Fail(err, error), 1;
+
+    GLContext gl;
+    if (!gl.Create(error)) return Fail(err, "no OpenGL context: " + error), 1;
+
+    // Row 0 is the floor; the ratios are against it.
+    std::vector<Row> rows;
+    rows.push_back({floor.Info().name + " (floor)", &floor, {}, nullptr, {}});
+    std::string base = module.Info().name;
+    rows.push_back({base, &module, o.sets, nullptr, {}});
+    for (const std::string& v : o.variants)
+    {
+        std::vector<std::string> sets = o.sets;
+        for (const std::string& s : SplitVariant(v))
+            sets.push_back(s);
+        rows.push_back({base + " " + v, &module, sets, nullptr, {}});
+    }
+
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    out << "fxhost bench: " << o.frames << " frames after " << o.warmup
+        << " warm-up; frame = process OpenGL + host glFinish; input = built-in scene\n";
+    out << "  renderer " << (renderer ? renderer : "?") << "\n";
+    if (!o.sets.empty())
+    {
+        out << "  every " << base << " row with";
+        for (const std::string& s : o.sets)
+            out << " " << s;
+        out << "\n";
+    }
+    out << "\n  " << PadRight("size", 11) << PadRight("plug-in", 34) << PadLeft("median ms", 10)
+        << PadLeft("p10 ms", 9) << PadLeft("p90 ms", 9) << PadLeft("fps", 8)
+        << PadLeft("x floor", 9) << "\n";
+    for (auto size : o.sizes)
+    {
+        if (!MeasureSize(size.first, size.second, o, rows, err)) return 1;
+        const double floorMedian = Median(rows[0].ms);
+        for (const Row& r : rows)
+        {
+            double med = Median(r.ms);
+            out << "  " << PadRight(SizeText(size.first, size.second), 11) << PadRight(r.label, 34)
+                << PadLeft(Fixed(med), 10) << PadLeft(Fixed(Percentile(r.ms, 0.1)), 9)
+                << PadLeft(Fixed(Percentile(r.ms, 0.9)), 9) << PadLeft(Fixed(1000.0 / med, 1), 8)
+                << PadLeft(Fixed(med / floorMedian, 1), 9) << "\n";
+        }
+        out << std::flush;
+    }
+
+    if (o.stages)
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> stageRows;
+        for (size_t i = 1; i < rows.size(); ++i)
+            stageRows.push_back({rows[i].label, rows[i].sets});
+        ReportStages(o, modulePath, stageRows, out, err);
+    }
+    return 0;
+}
+} // namespace fxhost
