@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The scan through a reader that refuses (and flags) anything outside the file.
     const auto faces = fxbrand::ReadFontFaceNames(
-        [&](uint64_t offset, size_t n, uint8_t* out) {
+        [&](uint64_t offset, size_t n, uint8_t* out)
+        {
             Check(offset <= size && n <= size - offset);
             std::memcpy(out, data + offset, n);
             return true;
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fxbrand::FontNames names = fxbrand::PickFontNames(data, size);
     (void)fxbrand::FontDisplayName(names);
 
-    for (int face = -1; face < 3; ++face) (void)fxbrand::ValidateFontFile(data, size, face);
+    for (int face = -1; face < 3; ++face)
+        (void)fxbrand::ValidateFontFile(data, size, face);
 
     // And as text.
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -3,6 +3,7 @@
 #include "framework/Resources.h"
 
 using namespace ffglqs;
+using fx::TextLineSpec;
 
 ZEPH_HeatSweep::ZEPH_HeatSweep()
 {
@@ -25,12 +26,12 @@ ZEPH_HeatSweep::ZEPH_HeatSweep()
 
     RegisterTextLines(
         {
-            {"Top_Bar", "HEAT SWEEP|CAM I|\xC2\xB0"
+            TextLineSpec{"Top_Bar", "HEAT SWEEP|CAM I|\xC2\xB0"
                         "C|AIRPORT TERMINAL",
              4},
-            {"Bottom_Bar",
+            TextLineSpec{"Bottom_Bar",
              "THE FOUNDRY ON ELM STREET RIVERTON \xE2\x80\xA2 SATURDAY JUNE 14TH 2025", 1},
-            {"Names", "NOVA|KITE RUNNER|DJ MARLOW|BLUEPRINTS|YoY|SEAGLASS|FERN|ARO", 8},
+            TextLineSpec{"Names", "NOVA|KITE RUNNER|DJ MARLOW|BLUEPRINTS|YoY|SEAGLASS|FERN|ARO", 8},
         },
         true, 1, 2);
 

@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/Brand/BrandTexture.h"
+
 namespace fxbrand
 {
 constexpr int kMaxBrandLines = 16;     // rows of the brand texture
@@ -168,10 +170,6 @@ bool ReplaceMarker(std::string_view line, std::string_view marker, std::string_v
 
 // brandRow entry for line k whose rendered width is `widthTexels`: used u
 // width (1/2048 when empty), v top, v bottom, width in line heights.
-struct BrandRow
-{
-    float x = 0, y = 0, z = 0, w = 0;
-};
 BrandRow MakeBrandRow(int k, int widthTexels);
 
 // Rounds halves away from zero; NaN gives 0, values beyond int saturate.

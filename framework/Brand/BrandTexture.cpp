@@ -15,7 +15,7 @@ namespace
 // of the active unit is saved too; everything is put back on destruction.
 class UnpackScope
 {
-public:
+  public:
     UnpackScope()
     {
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
@@ -45,14 +45,14 @@ public:
     UnpackScope(const UnpackScope&) = delete;
     UnpackScope& operator=(const UnpackScope&) = delete;
 
-private:
+  private:
     GLint texture_ = 0, alignment_ = 4, rowLength_ = 0, skipRows_ = 0, skipPixels_ = 0;
     GLint unpackBuffer_ = 0;
 };
 
 class GLGpu final : public BrandTextureGpu
 {
-public:
+  public:
     unsigned Create(int width, int height) override
     {
         UnpackScope scope;
@@ -109,8 +109,8 @@ void BrandTexture::EnsureTexture(int width, int rowHeight, int rowCount)
 
 bool BrandTexture::Row::Shows(const FontEntry& font, std::string_view line) const
 {
-    return written && fontData == font.embeddedData && fontFace == font.faceIndex &&
-           text == line && fontName == font.displayName && fontPath == font.filePath;
+    return written && fontData == font.embeddedData && fontFace == font.faceIndex && text == line &&
+           fontName == font.displayName && fontPath == font.filePath;
 }
 
 void BrandTexture::Row::Set(const FontEntry& font, std::string_view line, float w)

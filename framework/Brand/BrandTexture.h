@@ -35,7 +35,7 @@ namespace fxbrand
 // be exercised without a context.
 class BrandTextureGpu
 {
-public:
+  public:
     virtual ~BrandTextureGpu() = default;
     // A zero-filled R8 texture, linear filtering, clamp to edge; 0 on failure.
     virtual unsigned Create(int width, int height) = 0;
@@ -55,7 +55,7 @@ constexpr int kMaxBrandRows = 256;
 
 class BrandTexture
 {
-public:
+  public:
     explicit BrandTexture(BrandTextureGpu& gpu = GLBrandTextureGpu()) : gpu_(&gpu) {}
     BrandTexture(const BrandTexture&) = delete;
     BrandTexture& operator=(const BrandTexture&) = delete;
@@ -78,7 +78,7 @@ public:
     int RowCount() const { return rowCount_; }
     float RowWidth(int row) const;
 
-private:
+  private:
     // What a row last showed: the font (its name and where its data comes
     // from) and the text, compared field by field so that no text can pass for
     // another font's, and the width returned for it.

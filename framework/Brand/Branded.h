@@ -1,36 +1,32 @@
 #pragma once
 // Branded<T>: adds the branding overlay to an effect class T of the
 // framework: text parameters whose items become numbered text lines, a font
-// choice, a logo file with placement, size, offset and opacity; per frame the
-// lines are set into the brand texture and the brand uniforms are set for the
-// brand functions of the common shader library.
+// choice, a logo file with placement, size, offset and opacity. Per frame,
+// just before the effect program draws, the lines ("{TIME}" and "{DATE}"
+// filled in) are set into the rows of the brand texture in the chosen font,
+// the logo is brought up to date, and the brand uniforms are set for the brand
+// functions of the common shader library.
 #include "ffgl/ffglqs.h"
-#include "framework/Brand/BrandFonts.h"
+#include "framework/Brand/BrandLines.h"
+#include "framework/Brand/BrandTexture.h"
+#include "framework/Brand/FontCatalogue.h"
+#include "framework/Brand/Logo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace fx
 {
-struct TextLineSpec
-{
-    std::string name;
-    std::string defaultText;
-    int lines = 1;
-};
-
-struct TextLineSlot
-{
-    std::string name;
-    int lines = 1;
-};
+using fxbrand::TextLineSlot;
+using fxbrand::TextLineSpec;
 
 template <typename T> class Branded : public T
 {
 public:
     Branded() = default;
-    ~Branded() override = default;
+    ~Branded() override = default; // GL objects go in ReleaseGL only
 
 protected:
     void RegisterTextLines(const std::vector<TextLineSpec>& table, bool withFont,
@@ -44,7 +40,7 @@ protected:
                 p->SetGroup("Text");
                 this->AddParam(p);
             }
-            textLines.push_back({spec.name, std::max(spec.lines, 1)});
+            textLines.push_back(fxbrand::MakeTextLineSlot(spec));
         }
         RegisterBrand("", "", withFont, logoPlaceDefault, fontDefault);
     }
@@ -58,14 +54,15 @@ protected:
             this->AddParam(ffglqs::ParamText::Create(singleName, singleDefault));
         if (withFont && !this->HasParam("Font"))
         {
-            const std::vector<std::string>& names = fxbrand::BrandFontNames();
+            const std::vector<std::string>& names = fxbrand::FontCatalogueNames();
             int last = std::max(0, static_cast<int>(names.size()) - 1);
             auto font = ffglqs::ParamOption::Create("Font", names, std::clamp(fontDefault, 0, last));
             if (!textLines.empty()) font->SetGroup("Text");
             this->AddParam(font);
         }
         size_t first = this->GetParams().size();
-        this->AddParam(ffglqs::ParamFile::Create("Logo", {"png", "jpg", "jpeg", "bmp", "tga", "gif"}));
+        this->AddParam(
+            ffglqs::ParamFile::Create("Logo", {"png", "jpg", "jpeg", "bmp", "tga", "gif"}));
         this->AddParam(ffglqs::ParamOption::Create(
             "Logo_Place",
             {"Off", "With Text", "Top Left", "Top Right", "Bottom Left", "Bottom Right", "Center"},
@@ -78,7 +75,96 @@ protected:
         for (size_t i = first; i < ps.size(); ++i) ps[i]->SetGroup("Logo");
     }
 
+    // This frame's lines before "{TIME}" and "{DATE}" are filled in.
+    virtual void CollectTextLines(fxbrand::TextLineList& list)
+    {
+        if (!textLines.empty())
+        {
+            for (const TextLineSlot& slot : textLines)
+                list.AppendItems(TextOf(slot.name.c_str()), slot.lineCount);
+            return;
+        }
+        list.AppendItems(singleTextName.empty() ? std::string_view()
+                                                : TextOf(singleTextName.c_str()));
+    }
+
+    void SetBrandUniforms(const ffglex::FFGLShader& program) override
+    {
+        using namespace fxbrand;
+        CollectTextLines(lines.Begin());
+        lines.Finish();
+
+        const bool hasFont = this->HasParam("Font");
+        const FontEntry& font = SelectFont(hasFont ? this->ParamValue("Font", 0.0f) : 0.0);
+        texture.EnsureTexture(kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
+        float rowTable[kMaxBrandLines * 4] = {};
+        for (int k = 0; k < lines.Count(); ++k)
+        {
+            float w = texture.SetLine(k, font, lines.Line(k));
+            BrandRow r = MakeBrandRow(k, w, kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
+            rowTable[k * 4 + 0] = r.x;
+            rowTable[k * 4 + 1] = r.y;
+            rowTable[k * 4 + 2] = r.z;
+            rowTable[k * 4 + 3] = r.w;
+        }
+
+        const ffglqs::Param* logoParam = this->FindParam("Logo");
+        const std::string* logoText =
+            (logoParam && logoParam->IsText())
+                ? &static_cast<const ffglqs::ParamText*>(logoParam)->GetText()
+                : nullptr;
+        UpdateLogo(logo, logoText);
+
+        glActiveTexture(GL_TEXTURE14);
+        glBindTexture(GL_TEXTURE_2D, texture.Texture());
+        program.Set("brandTex", 14);
+        glActiveTexture(GL_TEXTURE13);
+        glBindTexture(GL_TEXTURE_2D, LogoTexture(logo));
+        program.Set("brandLogo", 13);
+        glActiveTexture(GL_TEXTURE1);
+
+        GLint rowLoc = program.Location("brandRow");
+        if (rowLoc >= 0) glUniform4fv(rowLoc, kMaxBrandLines, rowTable);
+        program.Set("brandLines", lines.Count());
+
+        const float place =
+            static_cast<float>(RoundIndex(this->ParamValue("Logo_Place", 0.0f)));
+        program.Set("brandLogoInfo", logo.loaded ? 1.0f : 0.0f, logo.aspect, place,
+                    this->ParamValue("Logo_Opacity", 1.0f));
+        program.Set("brandLogoPos", this->ParamValue("Logo_X", 0.0f),
+                    this->ParamValue("Logo_Y", 0.0f), this->ParamValue("Logo_Size", 1.0f),
+                    static_cast<float>(logo.height));
+    }
+
+    void EndBrandDraw() override
+    {
+        glActiveTexture(GL_TEXTURE14);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE13);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE1);
+    }
+
+    void ReleaseGL() override
+    {
+        texture.Release();
+        fxbrand::ReleaseLogoGL(logo);
+        T::ReleaseGL();
+    }
+
     std::string singleTextName;
     std::vector<TextLineSlot> textLines;
+
+private:
+    std::string_view TextOf(const char* name) const
+    {
+        const ffglqs::Param* p = this->FindParam(name);
+        if (!p || !p->IsText()) return std::string_view();
+        return static_cast<const ffglqs::ParamText*>(p)->GetText();
+    }
+
+    fxbrand::BrandLines lines;
+    fxbrand::BrandTexture texture;
+    fxbrand::LogoState logo;
 };
 } // namespace fx

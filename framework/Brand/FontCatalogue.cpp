@@ -48,7 +48,8 @@ bool HasFontExtension(const std::string& name)
 {
     if (name.size() <= 4) return false;
     std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
 }
 } // namespace
@@ -60,11 +61,15 @@ std::vector<FontEntry> FixedFontEntries()
     FontEntry pixel;
     pixel.displayName = kPixelFontName;
     out.push_back(std::move(pixel));
-    for (const EmbeddedFont& f : kEmbedded) out.push_back(EmbeddedEntry(f));
+    for (const EmbeddedFont& f : kEmbedded)
+        out.push_back(EmbeddedEntry(f));
     return out;
 }
 
-FontEntry FallbackFontEntry() { return EmbeddedEntry(kEmbedded[kFallbackFontIndex - 1]); }
+FontEntry FallbackFontEntry()
+{
+    return EmbeddedEntry(kEmbedded[kFallbackFontIndex - 1]);
+}
 
 void ExamineFontFile(const std::string& path, std::vector<FontEntry>& found)
 {
@@ -76,7 +81,8 @@ void ExamineFontFile(const std::string& path, std::vector<FontEntry>& found)
         const long end = std::ftell(f);
         size = end > 0 ? static_cast<uint64_t>(end) : 0;
     }
-    auto read = [f](uint64_t offset, size_t n, uint8_t* out) {
+    auto read = [f](uint64_t offset, size_t n, uint8_t* out)
+    {
         return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 &&
                std::fread(out, 1, n, f) == n;
     };
@@ -112,12 +118,13 @@ std::vector<FontEntry> BuildFontCatalogue(const std::vector<std::string>& folder
 {
     std::vector<FontEntry> catalogue = FixedFontEntries();
     std::vector<FontEntry> found;
-    for (const std::string& folder : folders) ScanFontFolder(folder, found, 0);
+    for (const std::string& folder : folders)
+        ScanFontFolder(folder, found, 0);
     // Stable, so of several faces with one name the first found (system
     // folders before the user's) is the one listed.
-    std::stable_sort(found.begin(), found.end(), [](const FontEntry& a, const FontEntry& b) {
-        return a.displayName < b.displayName;
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FontEntry& a, const FontEntry& b)
+                     { return a.displayName < b.displayName; });
     std::string last;
     for (FontEntry& e : found)
     {
@@ -137,9 +144,11 @@ const std::vector<FontEntry>& FontCatalogue()
 
 const std::vector<std::string>& FontCatalogueNames()
 {
-    static const std::vector<std::string> names = [] {
+    static const std::vector<std::string> names = []
+    {
         std::vector<std::string> out;
-        for (const FontEntry& e : FontCatalogue()) out.push_back(e.displayName);
+        for (const FontEntry& e : FontCatalogue())
+            out.push_back(e.displayName);
         return out;
     }();
     return names;

@@ -26,9 +26,9 @@ namespace fxbrand
 {
 struct FontEntry
 {
-    std::string displayName;             // option label (UTF-8); cache key of embedded fonts
-    std::string filePath;                // installed fonts only
-    int32_t faceIndex = 0;               // face inside a collection
+    std::string displayName;               // option label (UTF-8); cache key of embedded fonts
+    std::string filePath;                  // installed fonts only
+    int32_t faceIndex = 0;                 // face inside a collection
     const uint8_t* embeddedData = nullptr; // embedded fonts only, owned by the module
     uint64_t embeddedSize = 0;
 
@@ -38,12 +38,12 @@ struct FontEntry
 };
 
 constexpr int kMaxCatalogueEntries = 700;
-constexpr int kMaxScanDepth = 4;            // folders this deep are not entered
-constexpr size_t kMaxScannedFaces = 4000;   // collection stops past this many faces
+constexpr int kMaxScanDepth = 4;          // folders this deep are not entered
+constexpr size_t kMaxScannedFaces = 4000; // collection stops past this many faces
 constexpr int kEmbeddedFontCount = 8;
-constexpr int kFallbackFontIndex = 4;       // Be Vietnam Pro Black
-extern const char* const kPixelFontName;    // "Built-in Pixel"
-extern const char* const kEmbeddedSuffix;   // " (Veyra)"
+constexpr int kFallbackFontIndex = 4;     // Be Vietnam Pro Black
+extern const char* const kPixelFontName;  // "Built-in Pixel"
+extern const char* const kEmbeddedSuffix; // " (Veyra)"
 
 // Entry 0 and the eight embedded fonts, in catalogue order.
 std::vector<FontEntry> FixedFontEntries();

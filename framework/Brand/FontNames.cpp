@@ -6,7 +6,10 @@ namespace fxbrand
 {
 namespace
 {
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t U16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 uint32_t U32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -74,11 +77,16 @@ int Slot(uint16_t nameId)
 {
     switch (nameId)
     {
-    case 1: return 0;  // family
-    case 2: return 1;  // subfamily
-    case 16: return 2; // typographic family
-    case 17: return 3; // typographic subfamily
-    default: return -1;
+    case 1:
+        return 0; // family
+    case 2:
+        return 1; // subfamily
+    case 16:
+        return 2; // typographic family
+    case 17:
+        return 3; // typographic subfamily
+    default:
+        return -1;
     }
 }
 } // namespace
@@ -143,9 +151,8 @@ std::vector<FontFaceName> ReadFontFaceNames(const FontByteReader& read, uint64_t
     if (fileSize > kMaxFontFileBytes || fileSize < 12) return faces;
     // Each read is checked against the file size first, so a reader never
     // sees a request outside the file.
-    auto readAt = [&](uint64_t offset, size_t size, uint8_t* out) {
-        return offset <= fileSize && size <= fileSize - offset && read(offset, size, out);
-    };
+    auto readAt = [&](uint64_t offset, size_t size, uint8_t* out)
+    { return offset <= fileSize && size <= fileSize - offset && read(offset, size, out); };
 
     uint8_t header[12];
     if (!readAt(0, sizeof header, header)) return faces;
@@ -156,7 +163,8 @@ std::vector<FontFaceName> ReadFontFaceNames(const FontByteReader& read, uint64_t
         const uint32_t used = count < kMaxCollectionFaces ? count : kMaxCollectionFaces;
         uint8_t table[4 * kMaxCollectionFaces];
         if (used > 0 && readAt(12, 4 * used, table))
-            for (uint32_t i = 0; i < used; ++i) offsets.push_back(U32(table + 4 * i));
+            for (uint32_t i = 0; i < used; ++i)
+                offsets.push_back(U32(table + 4 * i));
     }
     else
         offsets.push_back(0);
@@ -192,7 +200,8 @@ std::vector<FontFaceName> ReadFontFaceNames(const uint8_t* data, size_t size)
 {
     if (!data) size = 0;
     return ReadFontFaceNames(
-        [data](uint64_t offset, size_t n, uint8_t* out) {
+        [data](uint64_t offset, size_t n, uint8_t* out)
+        {
             std::memcpy(out, data + offset, n);
             return true;
         },

@@ -6,7 +6,10 @@ namespace fxbrand
 {
 namespace
 {
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t U16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 uint32_t U32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -60,14 +63,22 @@ bool ValidateFontFile(const uint8_t* data, size_t size, int faceIndex)
         const uint8_t* rec = data + face + 12 + 16ull * i;
         Table t{U32(rec + 8), U32(rec + 12), true};
         if (!Fits(t.offset, t.length, size)) return false;
-        if (!std::memcmp(rec, "cmap", 4)) cmap = t;
-        else if (!std::memcmp(rec, "head", 4)) head = t;
-        else if (!std::memcmp(rec, "hhea", 4)) hhea = t;
-        else if (!std::memcmp(rec, "hmtx", 4)) hmtx = t;
-        else if (!std::memcmp(rec, "maxp", 4)) maxp = t;
-        else if (!std::memcmp(rec, "loca", 4)) loca = t;
-        else if (!std::memcmp(rec, "glyf", 4)) glyf = t;
-        else if (!std::memcmp(rec, "CFF ", 4)) cff = t;
+        if (!std::memcmp(rec, "cmap", 4))
+            cmap = t;
+        else if (!std::memcmp(rec, "head", 4))
+            head = t;
+        else if (!std::memcmp(rec, "hhea", 4))
+            hhea = t;
+        else if (!std::memcmp(rec, "hmtx", 4))
+            hmtx = t;
+        else if (!std::memcmp(rec, "maxp", 4))
+            maxp = t;
+        else if (!std::memcmp(rec, "loca", 4))
+            loca = t;
+        else if (!std::memcmp(rec, "glyf", 4))
+            glyf = t;
+        else if (!std::memcmp(rec, "CFF ", 4))
+            cff = t;
     }
     if (!cmap.present || cmap.length < 4 || head.length < 54 || hhea.length < 36 ||
         maxp.length < 6 || !hmtx.present)
@@ -78,8 +89,7 @@ bool ValidateFontFile(const uint8_t* data, size_t size, int faceIndex)
     const int ascent = static_cast<int16_t>(U16(hh + 4));
     const int descent = static_cast<int16_t>(U16(hh + 6));
     const uint16_t longMetrics = U16(hh + 34);
-    if (ascent - descent <= 0 || longMetrics == 0 || 4ull * longMetrics > hmtx.length)
-        return false;
+    if (ascent - descent <= 0 || longMetrics == 0 || 4ull * longMetrics > hmtx.length) return false;
 
     // Character map: the encoding records and the start of every subtable.
     const uint8_t* cm = data + cmap.offset;

@@ -147,7 +147,8 @@ CoverageBitmap RenderPixelLine(std::string_view text, int rowHeight)
     // before it is computed so a huge text cannot overflow it.
     const int64_t cell = 6 * static_cast<int64_t>(s);
     const int64_t fullWidth = s * (6 * static_cast<int64_t>(cps.size()) + 1);
-    const int W = static_cast<int>(std::max<int64_t>(8, std::min<int64_t>(fullWidth, kMaxLineBitmapWidth)));
+    const int W =
+        static_cast<int>(std::max<int64_t>(8, std::min<int64_t>(fullWidth, kMaxLineBitmapWidth)));
     const int H = 10 * s;
 
     CoverageBitmap bmp;
@@ -165,7 +166,8 @@ CoverageBitmap RenderPixelLine(std::string_view text, int rowHeight)
                 const int y0 = 2 * s + s * r;
                 const int x1 = std::min(W, x0 + s), y1 = std::min(H, y0 + s);
                 for (int y = y0; y < y1; ++y)
-                    if (x1 > x0) std::memset(&bmp.pixels[static_cast<size_t>(y) * W + x0], 255, x1 - x0);
+                    if (x1 > x0)
+                        std::memset(&bmp.pixels[static_cast<size_t>(y) * W + x0], 255, x1 - x0);
             }
     }
     return bmp;

@@ -17,7 +17,8 @@ CoverageBitmap ShrinkToWidth(const CoverageBitmap& src, int width)
     for (int r = 0; r < hNew; ++r)
     {
         const int r0 = static_cast<int>(static_cast<float>(r) / f);
-        const int r1 = std::min(H, std::max(r0 + 1, static_cast<int>(static_cast<float>(r + 1) / f)));
+        const int r1 =
+            std::min(H, std::max(r0 + 1, static_cast<int>(static_cast<float>(r + 1) / f)));
         uint8_t* dst = &out.pixels[static_cast<size_t>(d + r) * width];
         for (int i = 0; i < width; ++i)
         {
@@ -28,7 +29,8 @@ CoverageBitmap ShrinkToWidth(const CoverageBitmap& src, int width)
             for (int y = r0; y < r1; ++y)
             {
                 const uint8_t* row = &src.pixels[static_cast<size_t>(y) * W];
-                for (int x = c0; x < c1; ++x) sum += row[x];
+                for (int x = c0; x < c1; ++x)
+                    sum += row[x];
                 count += c1 > c0 ? static_cast<uint64_t>(c1 - c0) : 0;
             }
             dst[i] = count ? static_cast<uint8_t>(sum / count) : 0;

@@ -51,7 +51,8 @@ void Blit(CoverageBitmap& bmp, const GlyphBitmap& g, int left, int top)
     {
         uint8_t* dst = bmp.pixels.data() + static_cast<size_t>(y) * bmp.width;
         const uint8_t* src = g.pixels.data() + static_cast<size_t>(y - top) * g.width;
-        for (int x = xa; x < xb; ++x) dst[x] = std::max(dst[x], src[x - left]);
+        for (int x = xa; x < xb; ++x)
+            dst[x] = std::max(dst[x], src[x - left]);
     }
 }
 } // namespace
@@ -130,7 +131,10 @@ bool RenderTrueTypeLine(const FontEntry& entry, std::string_view text, int pixel
     return true;
 }
 
-int TrueTypePixelHeight(int rowHeight) { return static_cast<int>(rowHeight * 0.82); }
+int TrueTypePixelHeight(int rowHeight)
+{
+    return static_cast<int>(rowHeight * 0.82);
+}
 
 int RenderRow(const FontEntry& font, std::string_view text, int width, int rowHeight,
               std::vector<uint8_t>& row)
@@ -152,8 +156,8 @@ int RenderRow(const FontEntry& font, std::string_view text, int width, int rowHe
     const int w = std::min(bmp.width, width);
     const int h = std::min(bmp.height, rowHeight);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&row[static_cast<size_t>(y) * width], &bmp.pixels[static_cast<size_t>(y) * bmp.width],
-                    static_cast<size_t>(w));
+        std::memcpy(&row[static_cast<size_t>(y) * width],
+                    &bmp.pixels[static_cast<size_t>(y) * bmp.width], static_cast<size_t>(w));
     return w;
 }
 } // namespace fxbrand

@@ -4,6 +4,7 @@
 #include "framework/Brand/FontCatalogue.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +17,8 @@ namespace
 std::vector<std::string> SystemNames(const std::vector<FontEntry>& c)
 {
     std::vector<std::string> out;
-    for (size_t i = 9; i < c.size(); ++i) out.push_back(c[i].displayName);
+    for (size_t i = 9; i < c.size(); ++i)
+        out.push_back(c[i].displayName);
     return out;
 }
 } // namespace
@@ -37,7 +39,8 @@ TEST(FontCatalogue, FixedEntriesWithoutAnyFolder)
                                "Share Tech Mono (Veyra)",
                                "VT323 (Veyra)",
                                "Press Start 2P (Veyra)"};
-        for (size_t i = 0; i < 9; ++i) EXPECT_EQ(c[i].displayName, names[i]);
+        for (size_t i = 0; i < 9; ++i)
+            EXPECT_EQ(c[i].displayName, names[i]);
         EXPECT_TRUE(c[0].IsPixelFont());
         for (size_t i = 1; i < 9; ++i)
         {
@@ -57,7 +60,7 @@ TEST(FontCatalogue, ExaminesOnlyFontFileNames)
 {
     TempDir dir;
     const std::pair<const char*, bool> files[] = {
-        {"upper.TTF", true}, {"open.otf", true},  {"coll.Ttc", true}, {".ttf", false},
+        {"upper.TTF", true},  {"open.otf", true},   {"coll.Ttc", true}, {".ttf", false},
         {"x.ttf.bak", false}, {"notes.txt", false}, {"ttf", false},
     };
     for (const auto& f : files)
@@ -98,14 +101,16 @@ TEST(FontCatalogue, FolderDepthAndCollectionFaces)
     dir.Write("1/2/3/4/deeper.ttf", FamilyFont(u"Depth Four"));
     std::vector<std::vector<TableData>> faces;
     for (int i = 0; i < 12; ++i)
-        faces.push_back({{"name", NameTable({Win(1, u"Coll"), Win(2, u"W" + std::u16string(1, char16_t(u'a' + i)))})}});
+        faces.push_back(
+            {{"name",
+              NameTable({Win(1, u"Coll"), Win(2, u"W" + std::u16string(1, char16_t(u'a' + i)))})}});
     const std::string ttc = dir.Write("coll.ttc", Collection(faces));
 
     const auto c = BuildFontCatalogue({dir.Str()});
     const auto names = SystemNames(c);
-    EXPECT_EQ(names, (std::vector<std::string>{"Coll Wa", "Coll Wb", "Coll Wc", "Coll Wd",
-                                               "Coll We", "Coll Wf", "Coll Wg", "Coll Wh",
-                                               "Depth Three"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Coll Wa", "Coll Wb", "Coll Wc", "Coll Wd", "Coll We",
+                                        "Coll Wf", "Coll Wg", "Coll Wh", "Depth Three"}));
     EXPECT_EQ(c[9 + 7].filePath, ttc);
     EXPECT_EQ(c[9 + 7].faceIndex, 7);
 }
@@ -134,7 +139,8 @@ TEST(FontCatalogue, BoundedInEntriesAndFaces)
         for (int i = 0; i < 8; ++i)
         {
             const std::string name = "F" + std::to_string(10000 + f * 8 + i);
-            faces.push_back({{"name", NameTable({Win(1, std::u16string(name.begin(), name.end()))})}});
+            faces.push_back(
+                {{"name", NameTable({Win(1, std::u16string(name.begin(), name.end()))})}});
         }
         dir.Write("c" + std::to_string(f) + ".ttc", Collection(faces));
     }
@@ -151,14 +157,30 @@ TEST(FontCatalogue, SelectFontIndexRoundsAndClamps)
     {
         double value;
         int expected;
-    } cases[] = {{0.0, 0}, {2.4, 2}, {2.5, 3}, {2.6, 3}, {-0.4, 0}, {-0.5, 0}, {-7, 0},
-                 {8.0, 8}, {8.5, 8}, {1e30, 8}, {-1e30, 0}, {std::nan(""), 0}};
-    for (const auto& c : cases) EXPECT_EQ(fxbrand::SelectFontIndex(c.value, 9), c.expected) << c.value;
+    } cases[] = {{0.0, 0}, {2.4, 2}, {2.5, 3}, {2.6, 3},  {-0.4, 0},  {-0.5, 0},
+                 {-7, 0},  {8.0, 8}, {8.5, 8}, {1e30, 8}, {-1e30, 0}, {std::nan(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fxbrand::SelectFontIndex(c.value, 9), c.expected) << c.value;
     EXPECT_EQ(fxbrand::SelectFontIndex(3.0, 0), 0);
 }
 
-// The only test in this binary that builds the process-wide catalogue, so the
-// folders it points the platform layer at are the ones scanned.
+// The process-wide catalogue is built once per process, so the check runs in a
+// fresh copy of this test binary (a "threadsafe" death test re-executes it),
+// with the platform's font folders pointed at temporary ones.
+void CheckProcessCatalogue()
+{
+    const auto& c = fxbrand::FontCatalogue();
+    const bool ok = SystemNames(c) == std::vector<std::string>{"System Face", "User Face"} &&
+                    &c == &fxbrand::FontCatalogue() &&
+                    fxbrand::FontCatalogueNames().size() == c.size() &&
+                    fxbrand::FontCatalogueNames()[2] == "Oswald (Veyra)" &&
+                    &fxbrand::SelectFont(2.6) == &c[3] && &fxbrand::SelectFont(1e9) == &c.back();
+    if (!ok)
+        for (const FontEntry& e : c)
+            std::fprintf(stderr, "entry: %s\n", e.displayName.c_str());
+    std::exit(ok ? 0 : 1);
+}
+
 TEST(FontCatalogue, ProcessCatalogueUsesPlatformFontFolders)
 {
     TempDir root;
@@ -168,12 +190,6 @@ TEST(FontCatalogue, ProcessCatalogueUsesPlatformFontFolders)
     setenv("XDG_DATA_DIRS", root.Str("sys").c_str(), 1);
     setenv("XDG_DATA_HOME", root.Str("data").c_str(), 1);
     setenv("HOME", root.Str("home").c_str(), 1);
-
-    const auto& c = fxbrand::FontCatalogue();
-    EXPECT_EQ(SystemNames(c), (std::vector<std::string>{"System Face", "User Face"}));
-    EXPECT_EQ(&c, &fxbrand::FontCatalogue()); // built once
-    EXPECT_EQ(fxbrand::FontCatalogueNames().size(), c.size());
-    EXPECT_EQ(fxbrand::FontCatalogueNames()[2], "Oswald (Veyra)");
-    EXPECT_EQ(&fxbrand::SelectFont(2.6), &c[3]);
-    EXPECT_EQ(&fxbrand::SelectFont(1e9), &c.back());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CheckProcessCatalogue(), testing::ExitedWithCode(0), "");
 }

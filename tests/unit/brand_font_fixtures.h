@@ -34,7 +34,10 @@ inline void Set32(Bytes& b, size_t at, uint32_t v)
     b[at + 2] = uint8_t(v >> 8);
     b[at + 3] = uint8_t(v);
 }
-inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+inline void Append(Bytes& b, const Bytes& more)
+{
+    b.insert(b.end(), more.begin(), more.end());
+}
 
 // --- naming tables -----------------------------------------------------------
 struct NameRecord
@@ -46,16 +49,23 @@ struct NameRecord
 inline Bytes Utf16(const std::u16string& s)
 {
     Bytes b;
-    for (char16_t c : s) Put16(b, c);
+    for (char16_t c : s)
+        Put16(b, c);
     return b;
 }
-inline Bytes Raw(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Raw(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 inline NameRecord Win(uint16_t id, const std::u16string& s, uint16_t lang = 0x0409)
 {
     return {3, 1, lang, id, Utf16(s)};
 }
-inline NameRecord Uni(uint16_t id, const std::u16string& s) { return {0, 3, 0, id, Utf16(s)}; }
+inline NameRecord Uni(uint16_t id, const std::u16string& s)
+{
+    return {0, 3, 0, id, Utf16(s)};
+}
 inline NameRecord Mac(uint16_t id, const std::string& s, uint16_t enc = 0)
 {
     return {1, enc, 0, id, Raw(s)};
@@ -101,17 +111,22 @@ inline Bytes SfntAt(const std::vector<TableData>& tables, uint32_t base)
     Bytes body;
     for (const TableData& t : tables)
     {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(i < int(t.tag.size()) ? t.tag[i] : ' '));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(i < int(t.tag.size()) ? t.tag[i] : ' '));
         Put32(b, 0);
         Put32(b, offset + uint32_t(body.size()));
         Put32(b, uint32_t(t.data.size()));
         Append(body, t.data);
-        while (body.size() % 4) body.push_back(0);
+        while (body.size() % 4)
+            body.push_back(0);
     }
     Append(b, body);
     return b;
 }
-inline Bytes Sfnt(const std::vector<TableData>& tables) { return SfntAt(tables, 0); }
+inline Bytes Sfnt(const std::vector<TableData>& tables)
+{
+    return SfntAt(tables, 0);
+}
 
 inline Bytes NamedFont(const std::vector<NameRecord>& recs)
 {
@@ -131,7 +146,8 @@ inline Bytes Collection(const std::vector<std::vector<TableData>>& faces, int de
     Put32(b, 0x00010000);
     Put32(b, declared < 0 ? n : uint32_t(declared));
     const size_t table = b.size();
-    for (uint32_t i = 0; i < n; ++i) Put32(b, 0);
+    for (uint32_t i = 0; i < n; ++i)
+        Put32(b, 0);
     for (uint32_t i = 0; i < n; ++i)
     {
         Set32(b, table + 4 * i, uint32_t(b.size()));
@@ -170,7 +186,8 @@ inline Bytes TrueTypeFont(const std::vector<Glyph>& glyphs, std::vector<Kern> ke
     Put32(hhea, 0x00010000);
     Put16(hhea, 800);
     Put16(hhea, uint16_t(int16_t(-200)));
-    while (hhea.size() < 34) hhea.push_back(0);
+    while (hhea.size() < 34)
+        hhea.push_back(0);
     Put16(hhea, n);
 
     Bytes maxp;
@@ -184,18 +201,23 @@ inline Bytes TrueTypeFont(const std::vector<Glyph>& glyphs, std::vector<Kern> ke
         Put16(hmtx, uint16_t(int16_t(g.x0)));
         Put32(loca, uint32_t(glyf.size()));
         Put16(glyf, 1); // one contour
-        for (int v : {g.x0, g.y0, g.x1, g.y1}) Put16(glyf, uint16_t(int16_t(v)));
+        for (int v : {g.x0, g.y0, g.x1, g.y1})
+            Put16(glyf, uint16_t(int16_t(v)));
         Put16(glyf, 3); // last point index
         Put16(glyf, 0); // no instructions
-        for (int i = 0; i < 4; ++i) glyf.push_back(0x01); // on curve, 16-bit deltas
-        for (int v : {g.x0, g.x1 - g.x0, 0, g.x0 - g.x1}) Put16(glyf, uint16_t(int16_t(v)));
-        for (int v : {g.y0, 0, g.y1 - g.y0, 0}) Put16(glyf, uint16_t(int16_t(v)));
+        for (int i = 0; i < 4; ++i)
+            glyf.push_back(0x01); // on curve, 16-bit deltas
+        for (int v : {g.x0, g.x1 - g.x0, 0, g.x0 - g.x1})
+            Put16(glyf, uint16_t(int16_t(v)));
+        for (int v : {g.y0, 0, g.y1 - g.y0, 0})
+            Put16(glyf, uint16_t(int16_t(v)));
     }
     Put32(loca, uint32_t(glyf.size()));
 
     Bytes cmap; // format 12, one group per mapped glyph
     uint32_t groups = 0;
-    for (const Glyph& g : glyphs) groups += g.codePoint ? 1 : 0;
+    for (const Glyph& g : glyphs)
+        groups += g.codePoint ? 1 : 0;
     Put16(cmap, 0);
     Put16(cmap, 1);
     Put16(cmap, 3);
@@ -214,14 +236,15 @@ inline Bytes TrueTypeFont(const std::vector<Glyph>& glyphs, std::vector<Kern> ke
             Put32(cmap, i);
         }
 
-    std::vector<TableData> tables = {{"cmap", cmap}, {"glyf", glyf}, {"head", head},
-                                     {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca},
-                                     {"maxp", maxp}, {"name", NameTable({Win(1, family)})}};
+    std::vector<TableData> tables = {
+        {"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+        {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}, {"name", NameTable({Win(1, family)})}};
     if (!kerns.empty())
     {
-        std::sort(kerns.begin(), kerns.end(), [](const Kern& a, const Kern& b) {
-            return (uint32_t(a.left) << 16 | a.right) < (uint32_t(b.left) << 16 | b.right);
-        });
+        std::sort(
+            kerns.begin(), kerns.end(),
+            [](const Kern& a, const Kern& b)
+            { return (uint32_t(a.left) << 16 | a.right) < (uint32_t(b.left) << 16 | b.right); });
         Bytes kern;
         Put16(kern, 0);
         Put16(kern, 1);
@@ -246,7 +269,7 @@ inline Bytes TrueTypeFont(const std::vector<Glyph>& glyphs, std::vector<Kern> ke
 // --- temporary folders --------------------------------------------------------
 class TempDir
 {
-public:
+  public:
     TempDir()
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "fxfontsXXXXXX").string();
@@ -273,7 +296,7 @@ public:
         return p.string();
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 } // namespace fontfix

@@ -56,7 +56,8 @@ TEST(FontLoad, FileFontsAndCollectionFaces)
     std::vector<std::vector<TableData>> faces(2);
     faces[0] = {{"name", NameTable({Win(1, u"Nameonly")})}};
     const Bytes font = SmallFont();
-    const Bytes ttc = [&] {
+    const Bytes ttc = [&]
+    {
         // Re-home the small font's tables into face 1 of a collection.
         std::vector<TableData> tables;
         const uint16_t n = uint16_t(font[4] << 8 | font[5]);
@@ -98,7 +99,8 @@ TEST(FontValidate, RejectsWhatWouldSendStbOutOfBounds)
     for (size_t len = 0; len < good.size(); len += 3)
         EXPECT_FALSE(ValidateFontFile(good.data(), len, 0)) << len;
 
-    auto tableOffset = [&](const char* tag) {
+    auto tableOffset = [&](const char* tag)
+    {
         for (size_t i = 0; i < 8; ++i)
             if (std::memcmp(&good[12 + 16 * i], tag, 4) == 0)
                 return size_t(good[12 + 16 * i + 8]) << 24 | good[12 + 16 * i + 9] << 16 |
@@ -111,9 +113,9 @@ TEST(FontValidate, RejectsWhatWouldSendStbOutOfBounds)
         size_t at;
         uint8_t value;
     } damage[] = {
-        {"table record past the end", 12 + 16 * 1 + 8, 0x7F},       // glyf offset
-        {"no vertical extent", tableOffset("hhea") + 4, 0xFF},      // ascent -> negative
-        {"too many long metrics", tableOffset("hhea") + 34, 0x40},  // numberOfHMetrics
+        {"table record past the end", 12 + 16 * 1 + 8, 0x7F},      // glyf offset
+        {"no vertical extent", tableOffset("hhea") + 4, 0xFF},     // ascent -> negative
+        {"too many long metrics", tableOffset("hhea") + 34, 0x40}, // numberOfHMetrics
         {"glyph location outside glyf", tableOffset("loca") + 4, 0x7F},
         {"character map record past cmap", tableOffset("cmap") + 8, 0x7F},
         {"unknown location format", tableOffset("head") + 51, 7},

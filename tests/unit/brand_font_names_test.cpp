@@ -56,12 +56,14 @@ TEST(FontNames, PicksFamilyAndStyleFromNamingTable)
         {"other platforms ignored", {{2, 0, 0, 1, Raw("Iso")}, Mac(1, "Mac")}, "Mac"},
         {"hidden family beginning with a dot", {Win(1, u".SF Hidden")}, ""},
         {"no family", {Win(2, u"Bold")}, ""},
-        {"UTF-16 to UTF-8 of two- and three-byte characters", {Win(1, u"Ÿ€")},
+        {"UTF-16 to UTF-8 of two- and three-byte characters",
+         {Win(1, u"Ÿ€")},
          "\xC5\xB8\xE2\x82\xAC"},
         {"surrogate pairs are joined", {Win(1, u"A\U0001F600")}, "A\xF0\x9F\x98\x80"},
         {"a lone surrogate becomes U+FFFD", {Win(1, u"A\xD800")}, "A\xEF\xBF\xBD"},
     };
-    for (const NameCase& c : cases) EXPECT_EQ(Display(c.records), c.expected) << c.what;
+    for (const NameCase& c : cases)
+        EXPECT_EQ(Display(c.records), c.expected) << c.what;
 }
 
 TEST(FontNames, RecordsOutsideTheTableAreIgnored)
@@ -95,8 +97,9 @@ TEST(FontFaces, SingleFontAndCollectionFaces)
     std::vector<std::vector<TableData>> twelve;
     for (int i = 0; i < 12; ++i)
     {
-        const Bytes name = i == 2 ? NameTable({Win(2, u"Bold")})
-                                  : NameTable({Win(1, u"Face" + std::u16string(1, char16_t(u'A' + i)))});
+        const Bytes name =
+            i == 2 ? NameTable({Win(2, u"Bold")})
+                   : NameTable({Win(1, u"Face" + std::u16string(1, char16_t(u'A' + i)))});
         twelve.push_back({{"name", name}});
     }
     const Bytes ttc = Collection(twelve);
@@ -134,7 +137,8 @@ TEST(FontFaces, MalformedHeadersSkipFaces)
 
     // A collection whose face offsets point outside the file, or that declares
     // more faces than its offset table holds.
-    Bytes ttc = Collection({{{"name", NameTable({Win(1, u"A")})}}, {{"name", NameTable({Win(1, u"B")})}}});
+    Bytes ttc =
+        Collection({{{"name", NameTable({Win(1, u"A")})}}, {{"name", NameTable({Win(1, u"B")})}}});
     Set32(ttc, 12, 0xFFFFFFF0u);
     auto faces = ReadFontFaceNames(ttc.data(), ttc.size());
     ASSERT_EQ(faces.size(), 1u);
@@ -153,7 +157,8 @@ TEST(FontFaces, TruncatedFilesNeverReadOutside)
     for (size_t len = 0; len <= ttc.size(); ++len)
     {
         uint64_t furthest = 0;
-        auto reader = [&](uint64_t offset, size_t n, uint8_t* out) {
+        auto reader = [&](uint64_t offset, size_t n, uint8_t* out)
+        {
             furthest = std::max<uint64_t>(furthest, offset + n);
             if (offset + n > len) return false;
             std::memcpy(out, ttc.data() + offset, n);

@@ -29,7 +29,8 @@ TEST(Utf8, DecodesLeniently)
         {"continuation bits taken as they come", "\xC3\x41", {0xC1}},
         {"highest lead bytes", "\xFF\xFF\xFF\xFF", {0x1FFFFF}},
     };
-    for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeUtf8(c.bytes), c.expected) << c.what;
 }
 
 TEST(PixelFont, MapsCodePointsToGlyphs)
@@ -39,11 +40,12 @@ TEST(PixelFont, MapsCodePointsToGlyphs)
         uint32_t cp;
         char shownAs; // the ASCII glyph, or 0 for the degree glyph
     } cases[] = {
-        {' ', ' '},   {'A', 'A'},   {'~', '~'},   {0x7F, '?'},  {0x0A, '?'},   {0x00, '?'},
-        {0xB0, 0},    {0xBA, 0},    {0xB5, 'u'},  {0x3BC, 'u'}, {0xB7, '.'},   {0x2022, '.'},
-        {0x2013, '-'}, {0x2014, '-'}, {0x2018, '\''}, {0x2019, '\''}, {0x201C, '"'}, {0x201D, '"'},
-        {0xC9, 'E'},  {0xDF, 's'},  {0x152, '?'}, {0xE9, 'e'},  {0xC6, 'A'},   {0xF8, 'o'},
-        {0x110, 'D'}, {0x1EC7, 'e'}, {0x1EF9, 'y'}, {0x1EFA, '?'}, {0x131, '?'}, {0x1F600, '?'},
+        {' ', ' '},      {'A', 'A'},    {'~', '~'},    {0x7F, '?'},   {0x0A, '?'},
+        {0x00, '?'},     {0xB0, 0},     {0xBA, 0},     {0xB5, 'u'},   {0x3BC, 'u'},
+        {0xB7, '.'},     {0x2022, '.'}, {0x2013, '-'}, {0x2014, '-'}, {0x2018, '\''},
+        {0x2019, '\''},  {0x201C, '"'}, {0x201D, '"'}, {0xC9, 'E'},   {0xDF, 's'},
+        {0x152, '?'},    {0xE9, 'e'},   {0xC6, 'A'},   {0xF8, 'o'},   {0x110, 'D'},
+        {0x1EC7, 'e'},   {0x1EF9, 'y'}, {0x1EFA, '?'}, {0x131, '?'},  {0x1F600, '?'},
         {0x1FFFFF, '?'},
     };
     for (const auto& c : cases)
@@ -116,6 +118,6 @@ TEST(PixelFont, SmallRowsAndEdgeTexts)
     const CoverageBitmap longLine = RenderPixelLine(std::string(100000, 'H'), 64);
     EXPECT_EQ(longLine.width, kMaxLineBitmapWidth);
     EXPECT_EQ(longLine.height, 60);
-    EXPECT_EQ(longLine.At(6 + 36 * 3640, 30), 255); // last cell that starts inside
+    EXPECT_EQ(longLine.At(6 + 36 * 3640, 30), 255);           // last cell that starts inside
     EXPECT_EQ(longLine.At(kMaxLineBitmapWidth - 1, 30), 255); // its clipped right column
 }

@@ -39,7 +39,8 @@ Ink FindInk(const CoverageBitmap& b)
 int ExpectedWidth(const std::vector<float>& advances)
 {
     float total = 0;
-    for (float a : advances) total += a;
+    for (float a : advances)
+        total += a;
     return std::max(8, static_cast<int>(4.0f + total) + 8);
 }
 
@@ -115,7 +116,10 @@ TEST(TextRaster, KerningOnlyBetweenCharactersOfOneFont)
     // Fallback character first: no kerning either, although the fallback font
     // itself kerns the pair.
     ASSERT_NE(stbtt_GetGlyphKernAdvance(&fb.info, fbGlyph, fbA), 0);
-    ASSERT_TRUE(RenderTrueTypeLine(kern, "\xE1\xBA\x80" "A", 52, b));
+    ASSERT_TRUE(RenderTrueTypeLine(kern,
+                                   "\xE1\xBA\x80"
+                                   "A",
+                                   52, b));
     EXPECT_EQ(b.width, ExpectedWidth({fbAdvance * sf, 600 * s}));
 
     // Below U+0080 the chosen font's missing glyph is drawn, not the fallback's.
@@ -129,7 +133,8 @@ TEST(TextRaster, ShrinksTooWideLinesToHalfHeightCentred)
     CoverageBitmap wide;
     wide.Reset(4096, 60);
     for (int y = 10; y < 50; ++y)
-        for (int x = 0; x < 4096; ++x) wide.pixels[y * 4096 + x] = ((x / 2 + y / 2) % 2) ? 255 : 0;
+        for (int x = 0; x < 4096; ++x)
+            wide.pixels[y * 4096 + x] = ((x / 2 + y / 2) % 2) ? 255 : 0;
     wide.pixels[10 * 4096 + 0] = 7; // one texel of an inked 2 x 2 block
 
     const CoverageBitmap half = ShrinkToWidth(wide, 2048);
@@ -154,7 +159,8 @@ TEST(TextRaster, ShrinksTooWideLinesToHalfHeightCentred)
     const std::string text(400, 'W');
     const FontEntry anton = FixedFontEntries()[1];
     EXPECT_EQ(RenderRow(anton, text, 2048, 64, row), 2048);
-    const auto inkRows = [&](int y) {
+    const auto inkRows = [&](int y)
+    {
         return std::any_of(row.begin() + y * 2048, row.begin() + (y + 1) * 2048,
                            [](uint8_t v) { return v > 0; });
     };
@@ -187,7 +193,8 @@ TEST(TextRaster, RowsForEmptyBadAndPixelText)
 TEST(TextRaster, AnyBytesRenderWithinBounds)
 {
     std::string junk;
-    for (int i = 0; i < 100000; ++i) junk += char((i * 7919) & 0xFF);
+    for (int i = 0; i < 100000; ++i)
+        junk += char((i * 7919) & 0xFF);
     const FontEntry oswald = FixedFontEntries()[2];
     CoverageBitmap b;
     ASSERT_TRUE(RenderTrueTypeLine(oswald, junk, 52, b));

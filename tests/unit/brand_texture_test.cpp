@@ -13,7 +13,7 @@ namespace
 {
 class RecordingGpu : public BrandTextureGpu
 {
-public:
+  public:
     unsigned Create(int width, int height) override
     {
         ++creates;
@@ -66,8 +66,12 @@ TEST(BrandTexture, SetsRowsOnlyWhenFontOrTextChanges)
     // Font and text are compared apart: moving a unit separator from the
     // text into the font name is still a change.
     FontEntry shifted = fonts[0];
-    shifted.displayName += "\x1F" "A";
-    EXPECT_EQ(tex.SetLine(5, fonts[0], "A\x1F" "B"), 6.0f * 6 * 3 + 6);
+    shifted.displayName += "\x1F"
+                           "A";
+    EXPECT_EQ(tex.SetLine(5, fonts[0],
+                          "A\x1F"
+                          "B"),
+              6.0f * 6 * 3 + 6);
     EXPECT_EQ(tex.SetLine(5, shifted, "B"), 6.0f * 6 * 1 + 6);
     EXPECT_EQ(gpu.uploads, 4);
     // So is another font of the same name.
@@ -111,8 +115,12 @@ TEST(BrandTexture, ResizeAndReleaseForgetRows)
     EXPECT_EQ(gpu.uploads, 3);
 
     // Unusable sizes leave it without a texture.
-    for (auto size : {std::array<int, 3>{0, 64, 16}, {2048, 0, 16}, {2048, 64, 0},
-                      {100000, 64, 16}, {2048, 4096, 16}, {2048, 64, -3}})
+    for (auto size : {std::array<int, 3>{0, 64, 16},
+                      {2048, 0, 16},
+                      {2048, 64, 0},
+                      {100000, 64, 16},
+                      {2048, 4096, 16},
+                      {2048, 64, -3}})
     {
         tex.EnsureTexture(size[0], size[1], size[2]);
         EXPECT_EQ(tex.Texture(), 0u);

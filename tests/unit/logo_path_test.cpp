@@ -138,12 +138,15 @@ TEST(LogoDiscovery, NameOrderThenFolderOrder)
     Check(w3, "", false, 0.0, folders);
     EXPECT_EQ(w3.resolved, a + "Logo.jpg");
 
-    for (const char* name : {"LOGO.png", "logo.jpg", "logo.jpeg"})
+    // Through the whole list, last name first: each new file wins.
+    const std::string c = tmp.Dir("c");
+    for (int i = 5; i >= 0; --i)
     {
-        Write(a + name, 10);
+        const std::string name = fxbrand::kLogoDiscoveryNames[i];
+        Write(c + name, 10);
         LogoWatch wn;
-        Check(wn, "", false, 0.0, folders);
-        EXPECT_EQ(wn.resolved, a + name);
+        Check(wn, "", false, 0.0, {c});
+        EXPECT_EQ(wn.resolved, c + name);
     }
 }
 

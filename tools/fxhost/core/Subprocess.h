@@ -43,6 +43,7 @@ class Subprocess
     int Wait();
     void Kill(); // SIGKILL + reap
     bool Running() const { return pid > 0; }
+    pid_t Pid() const { return pid; }
 
     // What the child wrote to its standard error (after Wait).
     std::string Stderr() const;
