@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         // Touch every texel so a wrong size shows up as an overflow.
         unsigned sum = 0;
-        for (uint8_t v : pixels.rgba) sum += v;
+        for (uint8_t v : pixels.rgba)
+            sum += v;
         if (pixels.rgba.size() != size_t(pixels.width) * pixels.height * 4) __builtin_trap();
         (void)sum;
     }

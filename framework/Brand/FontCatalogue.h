@@ -9,13 +9,14 @@
 //                                    at most 700 entries in all
 //
 // Installed fonts come from fxplat::FontFolders() (system folders first, then
-// the user's): .ttf/.otf/.ttc files up to 64 MiB, three folder levels deep,
-// collected until about 4000 faces. FontCatalogue() builds the list once per
+// the user's): .ttf/.otf/.ttc files up to 64 MiB, in each folder and three
+// levels of sub-folders, collected until about 4000 faces. FontCatalogue() builds the list once per
 // process, on first use and thread-safely, and never changes it afterwards;
 // BuildFontCatalogue() is the same build over any folder list.
 //
 // Using it (the brand layer):
-//   const auto& fonts = fxbrand::FontCatalogue();      // labels: fonts[i].displayName
+//   const auto& names = fxbrand::FontCatalogueNames(); // the option labels
+//   const auto& fonts = fxbrand::FontCatalogue();      // the entries, same order
 //   const FontEntry& f = fxbrand::SelectFont(fontParamValue);
 //   brandTexture.SetLine(k, f, text);                   // BrandTexture.h
 #include <cstdint>

@@ -23,7 +23,8 @@ extern const uint8_t kPixelGlyphs[kPixelGlyphCount][kPixelGlyphRows];
 int PixelGlyphIndex(uint32_t codePoint);
 
 // Renders a line for a row `rowHeight` texels tall: block size s = rowHeight / 10
-// (1 below 20), cells 6s wide, ink on rows 2s to 9s - 1 of a 10s-tall bitmap.
-// Never fails; an empty text gives an 8-wide blank bitmap.
+// (1 below 20; rows taller than kMaxRowHeight count as kMaxRowHeight), cells 6s
+// wide, ink on rows 2s to 9s - 1 of a 10s-tall bitmap, at most
+// kMaxLineBitmapWidth wide. Never fails; an empty text gives an 8-wide blank.
 CoverageBitmap RenderPixelLine(std::string_view text, int rowHeight);
 } // namespace fxbrand

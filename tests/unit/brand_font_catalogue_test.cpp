@@ -187,9 +187,22 @@ TEST(FontCatalogue, ProcessCatalogueUsesPlatformFontFolders)
     root.Write("sys/fonts/s.ttf", FamilyFont(u"System Face"));
     root.Write("data/fonts/u.otf", FamilyFont(u"User Face"));
     root.Write("home/.fonts/h.ttf", FamilyFont(u"System Face"));
-    setenv("XDG_DATA_DIRS", root.Str("sys").c_str(), 1);
-    setenv("XDG_DATA_HOME", root.Str("data").c_str(), 1);
-    setenv("HOME", root.Str("home").c_str(), 1);
+    const char* vars[] = {"XDG_DATA_DIRS", "XDG_DATA_HOME", "HOME"};
+    const std::string values[] = {root.Str("sys"), root.Str("data"), root.Str("home")};
+    std::vector<std::pair<bool, std::string>> saved;
+    for (int i = 0; i < 3; ++i)
+    {
+        const char* old = std::getenv(vars[i]);
+        saved.emplace_back(old != nullptr, old ? old : "");
+        setenv(vars[i], values[i].c_str(), 1);
+    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CheckProcessCatalogue(), testing::ExitedWithCode(0), "");
+    for (int i = 0; i < 3; ++i)
+    {
+        if (saved[i].first)
+            setenv(vars[i], saved[i].second.c_str(), 1);
+        else
+            unsetenv(vars[i]);
+    }
 }
