@@ -15,7 +15,10 @@ namespace
 constexpr std::string_view kTimeMarker = "{TIME}";
 constexpr std::string_view kDateMarker = "{DATE}";
 
-std::tm PlatformLocalTime(void*) { return fxplat::LocalTimeNow(); }
+std::tm PlatformLocalTime(void*)
+{
+    return fxplat::LocalTimeNow();
+}
 } // namespace
 
 TextLineSlot MakeTextLineSlot(const TextLineSpec& spec)
@@ -79,7 +82,8 @@ void TextLineList::SplitInto(std::string_view text, int lineCount, SplitMemo& me
     if (lineCount >= 0)
     {
         const int64_t end = start + lineCount;
-        for (; total_ < end && total_ < kMaxBrandLines; ++total_) Set(total_, {});
+        for (; total_ < end && total_ < kMaxBrandLines; ++total_)
+            Set(total_, {});
         total_ = std::max(total_, end);
     }
     memo.start = start;

@@ -41,7 +41,7 @@
 
 namespace fxbrand
 {
-constexpr int kMaxBrandLines = 16;     // rows of the brand texture
+constexpr int kMaxBrandLines = 16; // rows of the brand texture
 constexpr int kBrandTextureWidth = 2048;
 constexpr int kBrandRowHeight = 64;
 constexpr int kBrandTextureHeight = kMaxBrandLines * kBrandRowHeight;

@@ -93,7 +93,8 @@ uint32_t NextMarker(Reader& r)
 {
     uint32_t x = r.U8();
     if (x != 0xff) return kNoMarker;
-    while (x == 0xff) x = r.U8();
+    while (x == 0xff)
+        x = r.U8();
     return x;
 }
 
@@ -205,7 +206,10 @@ ImageCheck TgaSize(const uint8_t* d, size_t n)
     return c;
 }
 
-bool IsJpegFrameMarker(uint32_t m) { return m == 0xc0 || m == 0xc1 || m == 0xc2; }
+bool IsJpegFrameMarker(uint32_t m)
+{
+    return m == 0xc0 || m == 0xc1 || m == 0xc2;
+}
 
 // Walks the markers ahead of the frame header exactly as the decoder does
 // (stray bytes between segments are skipped one by one) and reads the size
@@ -268,7 +272,8 @@ bool JpegHasBadHuffmanTable(const uint8_t* data, size_t size)
     auto at = [&](size_t i) -> uint32_t { return i < size ? data[i] : 0; };
     std::vector<uint8_t> bad(size, 0);
     uint32_t counts = 0; // at(t + 1) + ... + at(t + 16)
-    for (size_t k = 1; k <= 16; ++k) counts += at(size + k);
+    for (size_t k = 1; k <= 16; ++k)
+        counts += at(size + k);
     for (size_t t = size; t-- > 0;)
     {
         counts = counts + at(t + 1) - at(t + 17);
@@ -314,7 +319,8 @@ ImageCheck CheckImage(const uint8_t* data, size_t size)
     if (c.width == 0 || c.height == 0) return Refuse(c.format, "empty picture");
     if (c.width > kMaxImageSide || c.height > kMaxImageSide)
         return Refuse(c.format, "picture too large");
-    if (uint64_t(c.width) * c.height > kMaxImagePixels) return Refuse(c.format, "picture too large");
+    if (uint64_t(c.width) * c.height > kMaxImagePixels)
+        return Refuse(c.format, "picture too large");
     if (c.format == ImageFormat::Jpeg && JpegHasBadHuffmanTable(data, size))
         return Refuse(c.format, "bad Huffman table");
     c.ok = true;

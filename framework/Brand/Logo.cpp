@@ -23,9 +23,15 @@ void UpdateLogo(LogoState& state, const std::string* text)
     UpdateLogo(state, text, double(fxplat::MonotonicNs()) / 1e9);
 }
 
-unsigned LogoTexture(const LogoState& state) { return state.held ? state.held->texture : 0; }
+unsigned LogoTexture(const LogoState& state)
+{
+    return state.held ? state.held->texture : 0;
+}
 
-void ReleaseLogo(LogoState& state) { ReleaseLogoRecord(state.held); }
+void ReleaseLogo(LogoState& state)
+{
+    ReleaseLogoRecord(state.held);
+}
 
 void ReleaseLogoGL(LogoState& state)
 {

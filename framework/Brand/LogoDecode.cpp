@@ -69,8 +69,8 @@ bool DecodeLogoBytes(const uint8_t* data, size_t size, LogoPixels& out)
 
     // No buffer a picture of this size needs is larger than its 16-bit RGBA
     // rows with block padding, or than the file's own compressed data doubled.
-    const size_t limit = size_t(8) * (check.width + 64) * (check.height + 64) + 2 * size +
-                         (size_t(1) << 20);
+    const size_t limit =
+        size_t(8) * (check.width + 64) * (check.height + 64) + 2 * size + (size_t(1) << 20);
     int w = 0, h = 0;
     uint8_t* pixels = detail::DecodeRgba8(data, size, limit, &w, &h);
     if (!pixels) return false;

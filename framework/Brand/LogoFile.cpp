@@ -8,8 +8,7 @@ bool LoadLogoFile(const std::string& path, LogoPixels& out)
 {
     out = LogoPixels();
     std::vector<uint8_t> bytes;
-    if (path.empty() || !fxplat::ReadFileBounded(path, kMaxImageFileBytes, bytes) ||
-        bytes.empty())
+    if (path.empty() || !fxplat::ReadFileBounded(path, kMaxImageFileBytes, bytes) || bytes.empty())
         return false;
     return DecodeLogoBytes(bytes.data(), bytes.size(), out);
 }

@@ -16,7 +16,8 @@ void CleanPathInto(const char* text, size_t length, std::string& out)
     size_t end = length;
     auto trailing = [](char c)
     { return c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '\''; };
-    while (end > 0 && trailing(text[end - 1])) --end;
+    while (end > 0 && trailing(text[end - 1]))
+        --end;
     size_t begin = 0;
     while (begin < end && (text[begin] == ' ' || text[begin] == '"' || text[begin] == '\''))
         ++begin;
@@ -78,7 +79,8 @@ std::u16string ToWide(const std::string& utf8)
         if (!NextCodePoint(utf8, i, cp))
         {
             out.clear();
-            for (unsigned char c : utf8) out.push_back(char16_t(c));
+            for (unsigned char c : utf8)
+                out.push_back(char16_t(c));
             return out;
         }
         if (cp >= 0x10000)
@@ -129,7 +131,8 @@ void BrandFolders(std::vector<std::string>& out)
     }
     if (folders.empty()) folders = BuildBrandFolders(documents);
     out.resize(folders.size());
-    for (size_t i = 0; i < folders.size(); ++i) out[i].assign(folders[i]);
+    for (size_t i = 0; i < folders.size(); ++i)
+        out[i].assign(folders[i]);
 }
 
 std::vector<std::string> BrandFolders()
@@ -151,8 +154,8 @@ int64_t LogoFileStamp(const std::string& path)
     return int64_t(sum + 1);
 }
 
-LogoCheck CheckLogoSource(LogoWatch& w, const char* text, size_t length, bool holding,
-                          double now, const std::vector<std::string>* folders)
+LogoCheck CheckLogoSource(LogoWatch& w, const char* text, size_t length, bool holding, double now,
+                          const std::vector<std::string>* folders)
 {
     CleanPathInto(text, length, w.scratch);
     if (holding && w.scratch == w.requested && now < w.nextCheck) return LogoCheck::Keep;

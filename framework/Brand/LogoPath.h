@@ -50,12 +50,12 @@ int64_t LogoFileStamp(const std::string& path);
 // The per-instance record of which file the logo came from.
 struct LogoWatch
 {
-    std::string requested;     // cleaned `Logo` text at the last check
-    std::string resolved;      // file chosen at the last check ("" when none)
-    int64_t stamp = -1;        // its stamp
-    double nextCheck = 0.0;    // monotonic seconds; no check before this
-    std::string scratch;       // cleaning buffer, kept between frames
-    std::string candidate;     // discovery buffer, kept between frames
+    std::string requested;  // cleaned `Logo` text at the last check
+    std::string resolved;   // file chosen at the last check ("" when none)
+    int64_t stamp = -1;     // its stamp
+    double nextCheck = 0.0; // monotonic seconds; no check before this
+    std::string scratch;    // cleaning buffer, kept between frames
+    std::string candidate;  // discovery buffer, kept between frames
     std::vector<std::string> folders;
 };
 

@@ -93,8 +93,8 @@ LogoRecord* AcquireLogoRecord(const std::string& path, int64_t stamp)
         std::lock_guard<std::mutex> guard(RegistryLock());
         for (auto& r : Records())
         {
-            if (r->context == context && r->stamp == stamp && r->texture != 0 &&
-                r->path == path && glIsTexture(r->texture))
+            if (r->context == context && r->stamp == stamp && r->texture != 0 && r->path == path &&
+                glIsTexture(r->texture))
             {
                 ++r->references;
                 return r.get();

@@ -87,9 +87,18 @@ uint8_t* DecodeRgba8(const uint8_t* data, size_t size, size_t maxAllocation, int
     return pixels;
 }
 
-void FreeDecoded(uint8_t* pixels) { stbi_image_free(pixels); }
+void FreeDecoded(uint8_t* pixels)
+{
+    stbi_image_free(pixels);
+}
 
-size_t LargestDecoderAllocation() { return tlLargestGrant; }
-void ResetLargestDecoderAllocation() { tlLargestGrant = 0; }
+size_t LargestDecoderAllocation()
+{
+    return tlLargestGrant;
+}
+void ResetLargestDecoderAllocation()
+{
+    tlLargestGrant = 0;
+}
 } // namespace detail
 } // namespace fxbrand

@@ -191,7 +191,11 @@ TEST(FxhostCli, InputRoundTripsThroughPassThroughExactly)
     ASSERT_TRUE(ReadPng(dir / "b.png", pb));
     ASSERT_EQ(pb.width, 80); // size taken from the input
     ASSERT_EQ(pb.height, 44);
-    EXPECT_EQ(pa.rgba, pb.rgba);
+    ASSERT_EQ(pa.rgba.size(), pb.rgba.size());
+    auto diff = std::mismatch(pa.rgba.begin(), pa.rgba.end(), pb.rgba.begin());
+    const size_t at = static_cast<size_t>(diff.first - pa.rgba.begin()) / 4;
+    EXPECT_TRUE(diff.first == pa.rgba.end())
+        << "first difference at x " << at % 80 << ", y " << at / 80 << " (top-down)";
     // Stored top-down: the lit wall on top, the darker floor at the bottom.
     EXPECT_GT(RowMeanLuma(pa, 0), RowMeanLuma(pa, pa.height - 1));
 }

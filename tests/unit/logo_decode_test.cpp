@@ -38,7 +38,8 @@ void Put32le(Bytes& b, uint32_t v)
 }
 void Put32be(Bytes& b, uint32_t v)
 {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+    for (int s = 24; s >= 0; s -= 8)
+        b.push_back(uint8_t(v >> s));
 }
 
 uint32_t Crc32(const uint8_t* p, size_t n)
@@ -47,7 +48,8 @@ uint32_t Crc32(const uint8_t* p, size_t n)
     for (size_t i = 0; i < n; ++i)
     {
         c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
     }
     return ~c;
 }
@@ -87,7 +89,8 @@ Bytes ZlibStored(const Bytes& raw)
         pos += n;
     } while (pos < raw.size());
     uint32_t a = 1, b = 0;
-    for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
+    for (uint8_t v : raw)
+        a = (a + v) % 65521, b = (b + a) % 65521;
     Put32be(z, (b << 16) | a);
     return z;
 }
@@ -121,7 +124,8 @@ Bytes Bmp24(int w, int h, const Bytes& rgba)
     Put32le(b, h);
     Put16le(b, 1);
     Put16le(b, 24);
-    for (int i = 0; i < 6; ++i) Put32le(b, 0);
+    for (int i = 0; i < 6; ++i)
+        Put32le(b, 0);
     for (int y = h - 1; y >= 0; --y)
     {
         for (int x = 0; x < w; ++x)
@@ -153,8 +157,8 @@ Bytes Tga32(int w, int h, const Bytes& rgba)
 // A 1 x 1 GIF whose only pixel is colour 0 of a red/black palette.
 Bytes Gif1x1()
 {
-    return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0, 0, 0, 0,
-            0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b};
+    return {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0,    0, 0,   0,
+            0,   0x2c, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, 0x3b};
 }
 
 Bytes Fixture(const char* name)
@@ -178,7 +182,10 @@ size_t JpegSegment(const Bytes& j, uint8_t m)
 // A 2 x 2 picture: opaque red, half-covered red, transparent green, opaque grey.
 const Bytes kQuad = {255, 0, 0, 255, 255, 0, 0, 128, 0, 255, 0, 0, 100, 100, 100, 255};
 
-bool Decode(const Bytes& b, LogoPixels& out) { return DecodeLogoBytes(b.data(), b.size(), out); }
+bool Decode(const Bytes& b, LogoPixels& out)
+{
+    return DecodeLogoBytes(b.data(), b.size(), out);
+}
 } // namespace
 
 // --- shrink and premultiply -------------------------------------------------------------
@@ -279,8 +286,8 @@ TEST(LogoDecode, EveryFormatTopRowFirstPremultiplied)
 
     // BMP without alpha: every pixel opaque, rows still top first.
     ASSERT_TRUE(Decode(Bmp24(2, 2, kQuad), out));
-    EXPECT_EQ(out.rgba, (Bytes{255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 100, 100, 100,
-                               255}));
+    EXPECT_EQ(out.rgba,
+              (Bytes{255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 100, 100, 100, 255}));
 
     ASSERT_TRUE(Decode(Gif1x1(), out));
     EXPECT_EQ(out.rgba, (Bytes{255, 0, 0, 255}));
@@ -291,6 +298,17 @@ TEST(LogoDecode, EveryFormatTopRowFirstPremultiplied)
         EXPECT_EQ(out.width, 13);
         EXPECT_EQ(out.height, 7);
         EXPECT_EQ(out.rgba[3], 255);
+    }
+
+    // Files written by a common encoder: grey, palette and 16-bit PNG, 32-bit
+    // BMP, a palette GIF, RLE TGA.
+    for (const char* name : {"seeds/gray.png", "seeds/palette.png", "seeds/rgba16.png",
+                             "seeds/rgba32.bmp", "seeds/palette.gif", "seeds/rle.tga"})
+    {
+        const Bytes b = Fixture(name);
+        ASSERT_TRUE(Decode(b, out)) << name;
+        EXPECT_EQ(out.rgba.size(), size_t(out.width) * out.height * 4) << name;
+        EXPECT_GE(out.width, 13) << name;
     }
 
     // A wide PNG keeps its aspect through the gate and the decoder.
@@ -442,13 +460,14 @@ TEST(LogoGate, CompressedDataCannotReserveHugeBuffers)
         }
         void Code(uint32_t code, int len) // Huffman codes go most significant bit first
         {
-            for (int i = len - 1; i >= 0; --i) Put((code >> i) & 1u, 1);
+            for (int i = len - 1; i >= 0; --i)
+                Put((code >> i) & 1u, 1);
         }
     } bits;
     bits.out = {0x78, 0x01};
-    bits.Put(1, 1);         // final block
-    bits.Put(1, 2);         // fixed Huffman
-    bits.Code(0x30, 8);     // literal 0
+    bits.Put(1, 1);     // final block
+    bits.Put(1, 2);     // fixed Huffman
+    bits.Code(0x30, 8); // literal 0
     for (int i = 0; i < (64 << 20) / 258; ++i)
     {
         bits.Code(0xc5, 8); // length 258
@@ -478,8 +497,8 @@ TEST(LogoGate, DamagedPicturesFailOrDecodeWhole)
 {
     // Cut pictures of every format, at every length: never a crash, and a
     // picture that does decode has all its texels.
-    const Bytes pictures[] = {Png(2, 2, kQuad), Bmp24(2, 2, kQuad), Tga32(2, 2, kQuad),
-                              Gif1x1(), Fixture("tiny.jpg"), Fixture("progressive.jpg")};
+    const Bytes pictures[] = {Png(2, 2, kQuad), Bmp24(2, 2, kQuad),  Tga32(2, 2, kQuad),
+                              Gif1x1(),         Fixture("tiny.jpg"), Fixture("progressive.jpg")};
     for (const Bytes& full : pictures)
     {
         for (size_t n = 0; n < full.size(); ++n)
@@ -501,8 +520,8 @@ TEST(LogoGate, DamagedPicturesFailOrDecodeWhole)
     // The heap is first left full of 0xff where the decoder's state will be
     // placed (a plain allocator hands the same block back), as a host's
     // long-used heap would be.
-    for (const char* name : {"crash-jpeg-undefined-huffman.jpg",
-                             "jpeg-scan-names-undefined-table.jpg"})
+    for (const char* name :
+         {"crash-jpeg-undefined-huffman.jpg", "jpeg-scan-names-undefined-table.jpg"})
     {
         const Bytes b = Fixture(name);
         ASSERT_FALSE(b.empty()) << name;

@@ -21,8 +21,14 @@ void* operator new(std::size_t n)
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 using fxbrand::BrandLines;
 using fxbrand::TextLineList;
@@ -56,7 +62,8 @@ std::tm At(int h, int m, int s, int day = 7, int month = 3, int year = 2025)
 std::vector<std::string> Lines(const BrandLines& b)
 {
     std::vector<std::string> out;
-    for (int k = 0; k < b.Count(); ++k) out.push_back(b.Line(k));
+    for (int k = 0; k < b.Count(); ++k)
+        out.push_back(b.Line(k));
     return out;
 }
 
@@ -105,7 +112,8 @@ TEST(BrandLinesSplit, SeparatorsAndEmptyItems)
         {"A|\r\nB\r", {"A", "", "B", ""}},
         {"x\r", {"x", ""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Split(c.text), c.items) << "text: " << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Split(c.text), c.items) << "text: " << c.text;
 }
 
 TEST(BrandLinesTable, PadsCutsAndKeepsSlotNumbering)
@@ -127,7 +135,8 @@ TEST(BrandLinesTable, PadsCutsAndKeepsSlotNumbering)
     lines = Table(b, "A|B|C|D|E", "Bottom", "");
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
               (std::vector<std::string>{"A", "B", "C", "D", "Bottom"}));
-    for (const std::string& l : lines) EXPECT_NE(l, "E");
+    for (const std::string& l : lines)
+        EXPECT_NE(l, "E");
 
     // A missing parameter is empty text: its lines are empty, the rest stay put.
     lines = Table(b, "", "Bottom", "");
@@ -139,7 +148,8 @@ TEST(BrandLinesTable, SingleTextKeepsAllItemsUpToSixteen)
 {
     BrandLines b;
     std::string text;
-    for (int i = 0; i < 17; ++i) text += (i ? "\n" : "") + std::to_string(i);
+    for (int i = 0; i < 17; ++i)
+        text += (i ? "\n" : "") + std::to_string(i);
     b.Begin().AppendItems(text);
     b.Finish();
     EXPECT_EQ(b.Count(), 16);
@@ -192,7 +202,8 @@ TEST(BrandLinesMarkers, ManyMarkersInAHostSizedText)
     BrandLines b;
     b.SetClock(&FakeClock::Read, &clock);
     std::string text;
-    for (int i = 0; i < 170000; ++i) text += "{TIME}"; // about 1 MiB
+    for (int i = 0; i < 170000; ++i)
+        text += "{TIME}"; // about 1 MiB
     b.Begin().Append(text);
     b.Finish();
     ASSERT_EQ(b.Line(0).size(), 170000u * 8);

@@ -74,7 +74,8 @@ TEST(LogoCleanPath, TrimsQuotesBreaksAndFileScheme)
         {"\"\"\"", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(fxbrand::CleanPath(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(fxbrand::CleanPath(c.in), c.out) << c.in;
 }
 
 TEST(LogoToWide, Utf8OrBytes)
@@ -97,8 +98,7 @@ TEST(LogoFolders, DocumentsThenOneDriveUserProfilePublic)
     ::setenv("PUBLIC", "/pub", 1);
     EXPECT_EQ(fxbrand::BuildBrandFolders("/home/u/Documents"),
               (std::vector<std::string>{"/home/u/Documents/VeyraFX/", "/od/Documents/VeyraFX/",
-                                        "/home/u/Documents/VeyraFX/",
-                                        "/pub/Documents/VeyraFX/"}));
+                                        "/home/u/Documents/VeyraFX/", "/pub/Documents/VeyraFX/"}));
     ::unsetenv("OneDrive");
     ::setenv("PUBLIC", "", 1); // set but empty counts as unset
     EXPECT_EQ(fxbrand::BuildBrandFolders(""),
@@ -227,8 +227,8 @@ TEST(LogoStamp, ModificationTimeAndSize)
     const std::string f = tmp.Dir() + "s.png";
     EXPECT_EQ(fxbrand::LogoFileStamp(f), 0);
     Write(f, 42);
-    const auto t = std::chrono::time_point_cast<std::chrono::seconds>(
-        fs::file_time_type::clock::now());
+    const auto t =
+        std::chrono::time_point_cast<std::chrono::seconds>(fs::file_time_type::clock::now());
     fs::last_write_time(f, t);
     const int64_t s1 = fxbrand::LogoFileStamp(f);
     Write(f, 43);

@@ -180,6 +180,7 @@ int Bench(const std::vector<std::string>& argv, std::ostream& out, std::ostream&
 {
     Args a(argv, 1);
     BenchOptions o;
+    bool uhd = false;
     std::string v, error;
     while (!a.Done())
     {
@@ -212,10 +213,15 @@ int Bench(const std::vector<std::string>& argv, std::ostream& out, std::ostream&
         else if (a.Flag("--stage-child"))
             o.stageChild = true;
         else if (a.Flag("--4k"))
-            o.sizes.push_back({3840, 2160});
+            uhd = true;
         else
             return Usage(err, "unexpected argument \"" + a.Peek() + "\" for bench");
         if (!error.empty()) return Usage(err, error);
+    }
+    if (uhd)
+    {
+        if (o.sizes.empty()) o.sizes.push_back({1920, 1080});
+        o.sizes.push_back({3840, 2160});
     }
     return RunBench(o, out, err);
 }

@@ -300,6 +300,7 @@ class VideoSink : public FrameSink
     {
         if (started) ffmpeg.Kill();
         started = false;
+        std::remove(temp.c_str());
     }
     void Revoke() override { std::remove(path.c_str()); }
     std::string Describe() const override { return path; }
@@ -325,7 +326,7 @@ void PremultiplyAndFlip(const uint8_t* src, int width, int height, uint8_t* dst)
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
     {
-        const uint8_t* s = src + static_cast<size_t>(y) * row;
+        const uint8_t* s = src + static_cast<size_t>(height - 1 - y) * row;
         uint8_t* d = dst + static_cast<size_t>(y) * row;
         for (int x = 0; x < width; ++x, s += 4, d += 4)
         {
