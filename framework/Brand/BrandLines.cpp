@@ -21,9 +21,9 @@ std::tm PlatformLocalTime(void*)
 }
 } // namespace
 
-TextLineSlot MakeTextLineSlot(const TextLineSpec& spec)
+TextLineSlot MakeTextLineSlot(const TextLineSpec& entry)
 {
-    return TextLineSlot{spec.name, std::max(1, spec.lineCount)};
+    return TextLineSlot{entry.name, std::max(1, entry.lineCount)};
 }
 
 // --- collection -------------------------------------------------------------

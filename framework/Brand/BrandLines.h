@@ -60,7 +60,7 @@ struct TextLineSlot
     std::string name;
     int lineCount = 1;
 };
-TextLineSlot MakeTextLineSlot(const TextLineSpec& spec);
+TextLineSlot MakeTextLineSlot(const TextLineSpec& entry);
 
 // Calls `item(std::string_view)` for every item of `text`, in order, until it
 // returns false. Returns the number of items visited.

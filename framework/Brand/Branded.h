@@ -32,15 +32,15 @@ protected:
     void RegisterTextLines(const std::vector<TextLineSpec>& table, bool withFont,
                            int logoPlaceDefault, int fontDefault)
     {
-        for (const TextLineSpec& spec : table)
+        for (const TextLineSpec& entry : table)
         {
-            if (!this->HasParam(spec.name.c_str()))
+            if (!this->HasParam(entry.name.c_str()))
             {
-                auto p = ffglqs::ParamText::Create(spec.name, spec.defaultText);
+                auto p = ffglqs::ParamText::Create(entry.name, entry.defaultText);
                 p->SetGroup("Text");
                 this->AddParam(p);
             }
-            textLines.push_back(fxbrand::MakeTextLineSlot(spec));
+            textLines.push_back(fxbrand::MakeTextLineSlot(entry));
         }
         RegisterBrand("", "", withFont, logoPlaceDefault, fontDefault);
     }
