@@ -15,8 +15,9 @@ int RoundHalfAway(double v)
 int AnalysisFieldHeight(int viewportW, int viewportH)
 {
     double w = std::max(1, viewportW), h = std::max(1, viewportH);
-    // Keep absurd aspect ratios inside what a texture can hold.
-    return std::clamp(RoundHalfAway(h * kFieldWidth / w), 16, 8192);
+    // Keep absurd aspect ratios (a 16 x 10000 output) at a field that fits a
+    // texture and stays cheap; real outputs up to 9:32 portrait are not capped.
+    return std::clamp(RoundHalfAway(h * kFieldWidth / w), 16, kMaxFieldHeight);
 }
 
 float RenderScale(float option, int W, int H)

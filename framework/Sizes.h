@@ -3,6 +3,7 @@
 namespace fx
 {
 constexpr int kFieldWidth = 480;
+constexpr int kMaxFieldHeight = 2048;
 constexpr double kAutoScalePixels = 8294400.0; // 3840 x 2160
 constexpr double kInertiaFieldPixels = 4000000.0;
 

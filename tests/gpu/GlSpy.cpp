@@ -11,6 +11,7 @@ namespace
 bool gInFrame = false;
 bool gInstalled = false;
 int gHold = 0;
+int gFailCheck = 0;
 Record gSeen;
 
 // Read-back bookkeeping: which pack buffer received a read since its last
@@ -98,6 +99,7 @@ struct Real
     PFNGLREADNPIXELSPROC readnPixels;
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
     PFNGLGENBUFFERSPROC genBuffers;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
 } real;
 
 GLenum GLAPIENTRY SpyClientWaitSync(GLsync s, GLbitfield flags, GLuint64 timeout)
@@ -128,7 +130,8 @@ GLsync GLAPIENTRY SpyFenceSync(GLenum condition, GLbitfield flags)
 {
     GLsync s = real.fenceSync(condition, flags);
     gSignalled.erase(s); // a recycled handle starts unsignalled
-    for (GLuint b : gReadWithoutFence) gFenceOf[b] = s;
+    for (GLuint b : gReadWithoutFence)
+        gFenceOf[b] = s;
     gReadWithoutFence.clear();
     if (gInFrame) ++gSeen.fences;
     return s;
@@ -193,8 +196,8 @@ void GLAPIENTRY SpyGetnTexImage(GLenum target, GLint level, GLenum format, GLenu
     real.getnTexImage(target, level, format, type, size, pixels);
 }
 
-void GLAPIENTRY SpyReadnPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
-                               GLenum type, GLsizei size, void* data)
+void GLAPIENTRY SpyReadnPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
+                               GLsizei size, void* data)
 {
     if (Bound(GL_PIXEL_PACK_BUFFER_BINDING) == 0) Blocking("glReadnPixels into client memory");
     real.readnPixels(x, y, w, h, format, type, size, data);
@@ -204,6 +207,14 @@ void GLAPIENTRY SpyGenFramebuffers(GLsizei n, GLuint* names)
 {
     if (gInFrame) gSeen.genFramebuffers += n;
     real.genFramebuffers(n, names);
+}
+
+GLenum GLAPIENTRY SpyCheckFramebufferStatus(GLenum target)
+{
+    GLenum r = real.checkFramebufferStatus(target);
+    if (gInFrame && gFailCheck > 0 && --gFailCheck == 0)
+        return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
+    return r;
 }
 
 void GLAPIENTRY SpyGenBuffers(GLsizei n, GLuint* names)
@@ -219,7 +230,7 @@ Installed::Installed()
             __glewMapBuffer,         __glewGetBufferSubData,   __glewGetQueryObjectiv,
             __glewGetQueryObjectuiv, __glewGetQueryObjecti64v, __glewGetQueryObjectui64v,
             __glewGetTextureImage,   __glewGetnTexImage,       __glewReadnPixels,
-            __glewGenFramebuffers,   __glewGenBuffers};
+            __glewGenFramebuffers,   __glewGenBuffers,         __glewCheckFramebufferStatus};
     __glewClientWaitSync = SpyClientWaitSync;
     __glewFenceSync = SpyFenceSync;
     __glewMapBufferRange = SpyMapBufferRange;
@@ -234,6 +245,7 @@ Installed::Installed()
     if (real.readnPixels) __glewReadnPixels = SpyReadnPixels;
     __glewGenFramebuffers = SpyGenFramebuffers;
     __glewGenBuffers = SpyGenBuffers;
+    __glewCheckFramebufferStatus = SpyCheckFramebufferStatus;
     gInstalled = true;
 }
 
@@ -253,18 +265,39 @@ Installed::~Installed()
     __glewReadnPixels = real.readnPixels;
     __glewGenFramebuffers = real.genFramebuffers;
     __glewGenBuffers = real.genBuffers;
+    __glewCheckFramebufferStatus = real.checkFramebufferStatus;
     gInstalled = false;
     gHold = 0;
+    gFailCheck = 0;
     gReadWithoutFence.clear();
     gFenceOf.clear();
     gSignalled.clear();
 }
 
-void Begin() { gInFrame = true; }
-void End() { gInFrame = false; }
-Record& Seen() { return gSeen; }
-void Reset() { gSeen = Record{}; }
-void HoldFences(int n) { gHold = n; }
+void Begin()
+{
+    gInFrame = true;
+}
+void End()
+{
+    gInFrame = false;
+}
+Record& Seen()
+{
+    return gSeen;
+}
+void Reset()
+{
+    gSeen = Record{};
+}
+void HoldFences(int n)
+{
+    gHold = n;
+}
+void FailFramebufferCheck(int nth)
+{
+    gFailCheck = nth;
+}
 
 // Called by the exported GL 1.1 functions below.
 void OnReadPixels()
@@ -278,8 +311,14 @@ void OnReadPixels()
     if (gInstalled) gReadWithoutFence.insert(buf);
     if (gInFrame) ++gSeen.readPixelsIntoBuffer;
 }
-void OnFinish() { Blocking("glFinish"); }
-void OnGetTexImage() { Blocking("glGetTexImage"); }
+void OnFinish()
+{
+    Blocking("glFinish");
+}
+void OnGetTexImage()
+{
+    Blocking("glGetTexImage");
+}
 void OnGenTextures(GLsizei n)
 {
     if (gInFrame) gSeen.genTextures += n;

@@ -24,9 +24,9 @@ struct Record
     // Calls that make the CPU wait for the GPU, described one per entry.
     std::vector<std::string> blocking;
     int readPixelsIntoBuffer = 0;
-    int waitPolls = 0;          // glClientWaitSync with timeout 0
-    int waitSignalled = 0;      // ... that returned signalled
-    int mapsAfterSignal = 0;    // buffer maps whose read-back fence had signalled
+    int waitPolls = 0;       // glClientWaitSync with timeout 0
+    int waitSignalled = 0;   // ... that returned signalled
+    int mapsAfterSignal = 0; // buffer maps whose read-back fence had signalled
     int fences = 0;
     int genTextures = 0;
     int genFramebuffers = 0;
@@ -38,7 +38,7 @@ struct Record
 // which would reload the real pointers.
 class Installed
 {
-public:
+  public:
     Installed();
     ~Installed();
     Installed(const Installed&) = delete;
@@ -54,6 +54,10 @@ void Reset();
 // The next n polls of a fence answer "still in flight" without asking the
 // driver: a read-back that completes late.
 void HoldFences(int n);
+
+// The nth framebuffer completeness check made inside a frame from now on
+// (1 = the next one) answers "incomplete attachment".
+void FailFramebufferCheck(int nth);
 
 // Scope of one processed frame.
 struct Frame

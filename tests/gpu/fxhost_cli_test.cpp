@@ -232,6 +232,7 @@ TEST(FxhostCli, FailuresSayWhyExitNonZeroAndLeaveNothing)
     const std::vector<Case> cases = {
         {{"render", dir / "missing.so"}, "cannot load module"},
         {{"render", notModule}, "cannot load module"},
+        {{"render", FX_TEST_MODULE_DIR "/Veyra_TestBroken.so"}, "failed to instantiate"},
         {{"render", "--input", dir / "missing.mov"}, "cannot read input"},
         {{"render", "--input", junk}, "cannot read input"},
         {{"render", "--input", junk, "--size", "64x36"}, "cannot read input"},
@@ -262,7 +263,8 @@ TEST(FxhostCli, FailuresSayWhyExitNonZeroAndLeaveNothing)
             shown += a + " ";
         EXPECT_NE(r.rc, 0) << shown;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "\n" << r.err;
-        EXPECT_EQ(r.err.find("error:"), r.err.rfind("error:")) << "one message: " << r.err;
+        EXPECT_EQ(r.err.find("fxhost: error:"), r.err.rfind("fxhost: error:"))
+            << "one message: " << r.err;
         EXPECT_TRUE(Files(dir / "out").empty()) << shown;
     }
     EXPECT_EQ(Files(dir.path), (std::vector<std::string>{"junk.mp4", "notes.so"}));

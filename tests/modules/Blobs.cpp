@@ -4,17 +4,19 @@
 // two bytes (high, low) of 0..1:
 //   row 0: box x0, y0    row 1: box x1, y1
 //   row 2: alpha, id / 1000    row 3: area, age / 100
-// Pixel (16, 0) holds blobCount / 255 in red.
+// Pixel (16, 0) holds blobCount / 255 in red; pixel (17, 0) the viewport the
+// AfterAnalysis hook found (x, y, width, height as bytes).
 #include "ffgl/FFGLPluginInfo.h"
 #include "framework/blob/BlobFX.h"
 
 namespace
 {
-// Mentions inertia, so the framework does not displace the coordinate.
 const char* const kSource = R"(
+// Mentions inertia, so the framework does not displace the coordinate.
 uniform vec4 blobBox[16];
 uniform vec4 blobInfo[16];
 uniform int blobCount;
+uniform vec4 probeViewport;
 
 vec2 blobsEnc( float v )
 {
@@ -29,6 +31,8 @@ void main()
     fragColor = vec4( 0.0 );
     if( q.x == 16 && q.y == 0 )
         fragColor = vec4( float( blobCount ) / 255.0, 0.0, 0.0, 1.0 );
+    else if( q.x == 17 && q.y == 0 )
+        fragColor = probeViewport / 255.0;
     else if( q.x < 16 && q.y < 4 )
     {
         vec4 b = blobBox[q.x];
@@ -41,7 +45,7 @@ void main()
 
 class BlobsProbe : public fx::BlobFX
 {
-public:
+  public:
     BlobsProbe()
     {
         using namespace ffglqs;
@@ -51,6 +55,23 @@ public:
         AddParam(ParamRange::Create("Blob_Smooth", 0.6f, 0.0f, 1.0f));
         SetupEffect(kSource, 0, 0, 0);
     }
+
+  protected:
+    void AfterAnalysis() override
+    {
+        glGetIntegerv(GL_VIEWPORT, seenViewport);
+        fx::BlobFX::AfterAnalysis();
+    }
+    void SetEffectUniforms(const ffglex::FFGLShader& program) override
+    {
+        fx::BlobFX::SetEffectUniforms(program);
+        program.Set("probeViewport", static_cast<float>(seenViewport[0]),
+                    static_cast<float>(seenViewport[1]), static_cast<float>(seenViewport[2]),
+                    static_cast<float>(seenViewport[3]));
+    }
+
+  private:
+    GLint seenViewport[4] = {-1, -1, -1, -1};
 };
 
 FFResult Create(ffgl::CFFGLPlugin** out)

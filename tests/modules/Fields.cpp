@@ -10,8 +10,8 @@
 
 namespace
 {
-// Mentions inertiaD, so the framework does not displace the coordinate.
 const char* const kSource = R"(
+// Mentions inertiaD, so the framework does not displace the coordinate.
 vec4 fieldsPick( vec2 p )
 {
     int s = int( Show + 0.5 );
@@ -44,7 +44,7 @@ void main()
 
 class FieldsProbe : public fx::FXBase
 {
-public:
+  public:
     FieldsProbe()
     {
         using namespace ffglqs;

@@ -154,7 +154,7 @@ TEST(Sizes, AnalysisFieldAndRenderScale)
         EXPECT_EQ(s < 0.999f, c.blit);
     }
     EXPECT_EQ(fx::AnalysisFieldHeight(0, 0), 480);
-    EXPECT_EQ(fx::AnalysisFieldHeight(16, 10000), 8192); // kept within a texture
+    EXPECT_EQ(fx::AnalysisFieldHeight(16, 10000), 2048); // capped
     EXPECT_EQ(fx::RoundHalfAway(2.5), 3);
     EXPECT_EQ(fx::RoundHalfAway(-2.5), -3);
 }

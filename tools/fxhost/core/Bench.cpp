@@ -228,6 +228,9 @@ void ReportStages(const BenchOptions& o, const std::string& modulePath,
     out << "\nStage timers (GPU ms per frame, mean over " << frames - 30
         << " frames after 30; the module's FX_PASS_TIMES report, one process per row)\n";
     bool header = false;
+    size_t labelWidth = 34;
+    for (const auto& row : rows)
+        labelWidth = std::max(labelWidth, row.first.size() + 2);
     for (auto size : o.sizes)
         for (const auto& row : rows)
         {
@@ -260,7 +263,8 @@ void ReportStages(const BenchOptions& o, const std::string& modulePath,
             std::vector<std::string> names;
             std::vector<double> ms;
             double frame = NAN;
-            std::sscanf(text.c_str(), "frame-ms %lf", &frame);
+            size_t tag = text.find("frame-ms ");
+            if (tag != std::string::npos) std::sscanf(text.c_str() + tag, "frame-ms %lf", &frame);
             if (rc != 0)
             {
                 err << "fxhost: warning: stage timing of " << row.first
@@ -275,7 +279,7 @@ void ReportStages(const BenchOptions& o, const std::string& modulePath,
             }
             if (!header)
             {
-                std::string h = "  " + PadRight("size", 11) + PadRight("plug-in", 34);
+                std::string h = "  " + PadRight("size", 11) + PadRight("plug-in", labelWidth);
                 for (const std::string& n : names)
                     h += PadLeft(n, 8);
                 out << h << PadLeft("sum", 9) << PadLeft("frame", 9) << "\n";
@@ -340,9 +344,12 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
             out << " " << s;
         out << "\n";
     }
-    out << "\n  " << PadRight("size", 11) << PadRight("plug-in", 34) << PadLeft("median ms", 10)
-        << PadLeft("p10 ms", 9) << PadLeft("p90 ms", 9) << PadLeft("fps", 8)
-        << PadLeft("x floor", 9) << "\n";
+    size_t labelWidth = 34;
+    for (const Row& r : rows)
+        labelWidth = std::max(labelWidth, r.label.size() + 2);
+    out << "\n  " << PadRight("size", 11) << PadRight("plug-in", labelWidth)
+        << PadLeft("median ms", 10) << PadLeft("p10 ms", 9) << PadLeft("p90 ms", 9)
+        << PadLeft("fps", 8) << PadLeft("x floor", 9) << "\n";
     for (auto size : o.sizes)
     {
         if (!MeasureSize(size.first, size.second, o, rows, err)) return 1;
@@ -350,8 +357,9 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
         for (const Row& r : rows)
         {
             double med = Median(r.ms);
-            out << "  " << PadRight(SizeText(size.first, size.second), 11) << PadRight(r.label, 34)
-                << PadLeft(Fixed(med), 10) << PadLeft(Fixed(Percentile(r.ms, 0.1)), 9)
+            out << "  " << PadRight(SizeText(size.first, size.second), 11)
+                << PadRight(r.label, labelWidth) << PadLeft(Fixed(med), 10)
+                << PadLeft(Fixed(Percentile(r.ms, 0.1)), 9)
                 << PadLeft(Fixed(Percentile(r.ms, 0.9)), 9) << PadLeft(Fixed(1000.0 / med, 1), 8)
                 << PadLeft(Fixed(med / floorMedian, 1), 9) << "\n";
         }

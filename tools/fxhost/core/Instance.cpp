@@ -1,6 +1,7 @@
 #include "core/Instance.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace fxhost
@@ -118,8 +119,10 @@ bool Instance::SetFromString(const std::string& assignment, std::string& error)
     float lo = std::fmin(p.min, p.max), hi = std::fmax(p.min, p.max);
     if (v < lo || v > hi)
     {
-        error = "value " + value + " for \"" + name + "\" is outside " + std::to_string(lo) +
-                " .. " + std::to_string(hi);
+        char range[64];
+        std::snprintf(range, sizeof range, "%g .. %g", static_cast<double>(lo),
+                      static_cast<double>(hi));
+        error = "value " + value + " for \"" + name + "\" is outside " + range;
         return false;
     }
     return Set(name, v, error);

@@ -1,7 +1,9 @@
 #include "core/Video.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,13 @@ std::string TempNameFor(const std::string& path)
     std::string ext = Extension(path);
     std::string stem = ext.empty() ? base : base.substr(0, base.size() - ext.size() - 1);
     return dir + "." + stem + ".part-" + std::to_string(getpid()) + (ext.empty() ? "" : "." + ext);
+}
+
+// The absolute form of an existing path, for telling the user where it is.
+std::string Absolute(const std::string& path)
+{
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
 
 bool Commit(const std::string& temp, const std::string& path, std::string& error)
@@ -158,7 +167,7 @@ class PngSink : public FrameSink
     }
     void Abort() override { last.clear(); }
     void Revoke() override { std::remove(path.c_str()); }
-    std::string Describe() const override { return path; }
+    std::string Describe() const override { return Absolute(path); }
 
   private:
     std::string path;
@@ -214,8 +223,9 @@ class SequenceSink : public FrameSink
     std::string Describe() const override
     {
         if (written.empty()) return pattern;
-        return written.front() + " .. " + written.back() + " (" + std::to_string(written.size()) +
-               " files)";
+        return Absolute(written.front()) + " .. " +
+               written.back().substr(written.back().find_last_of('/') + 1) + " (" +
+               std::to_string(written.size()) + " files)";
     }
 
   private:
@@ -303,7 +313,7 @@ class VideoSink : public FrameSink
         std::remove(temp.c_str());
     }
     void Revoke() override { std::remove(path.c_str()); }
-    std::string Describe() const override { return path; }
+    std::string Describe() const override { return Absolute(path); }
 
   private:
     std::string path, temp;
