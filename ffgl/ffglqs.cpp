@@ -69,6 +69,11 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
     currentViewport = *viewport;
     bool ok = quad.Initialise() &&
               shader.Compile(ffglex::kEffectVertexShader, BuildFragmentText(fragmentBody));
+    // Parameter uniform locations, looked up once per GL lifetime.
+    paramLocations.assign(params.size(), -1);
+    if (ok)
+        for (size_t i = 0; i < params.size(); ++i)
+            paramLocations[i] = shader.Location(params[i]->GetName().c_str());
     glInitialised = true;
     if (ok) ok = OnGLInit();
     // Leave the state hosts expect even after a failed initialisation.
@@ -108,11 +113,11 @@ void Plugin::SetStandardUniforms()
     shader.Set("frame", frame);
     shader.Set("bpm", bpm);
     shader.Set("phase", barPhase);
-    GLuint prog = shader.GetGLID();
-    for (const auto& p : params)
+    for (size_t i = 0; i < params.size() && i < paramLocations.size(); ++i)
     {
-        GLint loc = glGetUniformLocation(prog, p->GetName().c_str());
+        const GLint loc = paramLocations[i];
         if (loc < 0) continue;
+        const Param* p = params[i].get();
         if (p->GetType() == ffgl::FF_TYPE_BOOLEAN || p->GetType() == ffgl::FF_TYPE_EVENT)
             glUniform1i(loc, p->GetValue() > 0.5f ? 1 : 0);
         else

@@ -64,6 +64,7 @@ protected:
 private:
     void SetStandardUniforms();
     std::string fragmentBody;
+    std::vector<GLint> paramLocations;
 };
 
 class Effect : public Plugin
