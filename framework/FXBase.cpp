@@ -1,6 +1,7 @@
 #include "framework/FXBase.h"
 
 #include "framework/Pass.h"
+#include "framework/PassTiming.h"
 #include "framework/ProgramText.h"
 #include "framework/Resources.h"
 #include "platform/Platform.h"
@@ -110,6 +111,7 @@ bool FXBase::OnGLInit()
     if (!CompilePass(maskProgram, "pass_mask.glsl")) return false;
     if (!CompilePass(blurProgram, "pass_blur.glsl")) return false;
     if (motionFieldPass && !CompilePass(motionProgram, "pass_motion.glsl")) return false;
+    if (!CompilePass(physGradProgram, "pass_physgrad.glsl")) return false;
     if (!CompilePass(physicsProgram, "pass_physics.glsl")) return false;
     if (!CompilePass(fieldStabProgram, "pass_fieldstab.glsl")) return false;
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
@@ -164,8 +166,7 @@ bool FXBase::AllocateFieldSet(int h)
         motionField.t[1].Clear();
         motionWarm.Reset();
     }
-    physField.Release();
-    physVel.Release();
+    ReleasePhysicsTargets();
     inertiaField.Release();
     for (int k = 0; k < 2; ++k)
     {
@@ -175,6 +176,7 @@ bool FXBase::AllocateFieldSet(int h)
         physField.t[k].Clear();
         physVel.t[k].Clear();
     }
+    if (!physGrad.Allocate(w, h, GL_RGBA32F) || !AttachPhysicsTargets()) return false;
     physWarm.Reset();
     physicsClock = -1.0;
     recordedFieldW = w;
@@ -247,21 +249,27 @@ void FXBase::RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint 
     frameDt = static_cast<float>(dt);
 
     const float inertia = ParamValue("Inertia", 1.0f);
-    for (int stage = 0; stage < 2; ++stage)
-    {
-        RenderTarget& out = stage == 0 ? physVel.Next() : physField.Next();
-        RunPass(out, physicsProgram, quad,
-                {{"fieldTex", stabField.Newest().texture},
-                 {"physTex", physField.Newest().texture},
-                 {"physVTex", physVel.Newest().texture}},
-                [&](auto& p) {
-                    p.Set("fieldTexel", ftx, fty);
-                    p.Set("dt", frameDt);
-                    p.Set("warm", physWarm.Warm());
-                    p.Set("inertia", inertia);
-                    p.Set("stage", static_cast<float>(stage));
-                });
-    }
+    RunPass(physGrad, physGradProgram, quad,
+            {{"fieldTex", stabField.Newest().texture}, {"physVTex", physVel.Newest().texture}},
+            [&](auto& p) {
+                p.Set("fieldTexel", ftx, fty);
+                p.Set("dt", frameDt);
+            });
+    // Stages 0 and 1 read the same inputs and share one evaluation: one draw
+    // writes physics velocity [next] and physics field [next].
+    RenderTarget both = physField.Next();
+    both.fbo = physMrt[physField.index ^ 1];
+    RunPass(both, physicsProgram, quad,
+            {{"fieldTex", stabField.Newest().texture},
+             {"physTex", physField.Newest().texture},
+             {"physVTex", physVel.Newest().texture},
+             {"gradTex", physGrad.texture}},
+            [&](auto& p) {
+                p.Set("fieldTexel", ftx, fty);
+                p.Set("dt", frameDt);
+                p.Set("warm", physWarm.Warm());
+                p.Set("inertia", inertia);
+            });
     physField.Flip();
     physVel.index = physField.index;
     physWarm.Ran();
@@ -302,17 +310,25 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
                                            kInertiaFieldPixels;
     UpdateBarCounter();
 
+    PassTiming::StageBegin(kStageStab);
+    PassTiming::StageBegin(kStageFields);
     RunFieldStage(in.Handle, maxU, maxV, hostVp);
     AfterAnalysis();
     glViewport(hostVp[0], hostVp[1], hostVp[2], hostVp[3]);
+    PassTiming::StageBegin(kStageHist);
+    PassTiming::StageBegin(kStagePre);
+    PassTiming::StageBegin(kStageState);
 
     RunMainStage(in.Handle, maxU, maxV, hostVp, process->HostFBO);
+    PassTiming::StageBegin(kStageDebris);
+    PassTiming::FrameReport();
     return true;
 }
 
 void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4],
                           GLuint hostFbo)
 {
+    PassTiming::StageBegin(kStageMain);
     // Target (b): a shared scaled target when rendering below full size.
     RenderTarget* scaled = nullptr;
     if (renderScale < 0.999f)
@@ -386,6 +402,7 @@ void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint h
     }
     glUseProgram(0);
 
+    PassTiming::StageBegin(kStageBlit);
     if (scaled)
     {
         // Blit: back into the host framebuffer, upsampled by linear filtering.
@@ -401,6 +418,42 @@ void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint h
     }
 }
 
+bool FXBase::AttachPhysicsTargets()
+{
+    GLint prevDraw = 0, prevRead = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
+    bool ok = true;
+    for (int k = 0; k < 2; ++k)
+    {
+        glGenFramebuffers(1, &physMrt[k]);
+        glBindFramebuffer(GL_FRAMEBUFFER, physMrt[k]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               physVel.t[k].texture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D,
+                               physField.t[k].texture, 0);
+        const GLenum bufs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, bufs);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prevDraw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
+    if (!ok) ReleasePhysicsTargets();
+    return ok;
+}
+
+void FXBase::ReleasePhysicsTargets()
+{
+    for (GLuint& f : physMrt)
+    {
+        if (f) glDeleteFramebuffers(1, &f);
+        f = 0;
+    }
+    physGrad.Release();
+    physField.Release();
+    physVel.Release();
+}
+
 void FXBase::ReleaseTargets()
 {
     maskField.Release();
@@ -408,8 +461,7 @@ void FXBase::ReleaseTargets()
     inertiaField.Release();
     stabField.Release();
     motionField.Release();
-    physField.Release();
-    physVel.Release();
+    ReleasePhysicsTargets();
     SharedTargetPool::Drop(scaledEntry);
     scaledEntry = nullptr;
     recordedFieldW = recordedFieldH = 0;
@@ -417,7 +469,8 @@ void FXBase::ReleaseTargets()
 
 void FXBase::ReleaseGL()
 {
-    for (ffglex::FFGLShader* p : {&maskProgram, &blurProgram, &motionProgram, &physicsProgram,
+    for (ffglex::FFGLShader* p : {&maskProgram, &blurProgram, &motionProgram, &physGradProgram,
+                                  &physicsProgram,
                                   &fieldStabProgram, &inertiaProgram, &blitProgram})
         p->FreeGLResources();
     ReleaseTargets();

@@ -83,6 +83,8 @@ private:
     void RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4],
                       GLuint hostFbo);
     void ReleaseTargets();
+    bool AttachPhysicsTargets();
+    void ReleasePhysicsTargets();
 
     // Switches and tunables.
     bool brandOverlay = false;
@@ -116,12 +118,15 @@ private:
     double demoPrevTime = 0.0;
 
     // Programs.
-    ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physicsProgram,
-        fieldStabProgram, inertiaProgram, blitProgram;
+    ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram,
+        physicsProgram, fieldStabProgram, inertiaProgram, blitProgram;
     bool blitFailed = false;
 
     // Targets.
-    RenderTarget maskField, blurScratch, inertiaField;
+    RenderTarget maskField, blurScratch, inertiaField, physGrad;
+    // Physics writes velocity [k] and field [k] in one draw: one framebuffer
+    // per ping-pong slot with both textures attached.
+    GLuint physMrt[2] = {0, 0};
     PingPong stabField, motionField, physField, physVel;
     WarmUp stabWarm, motionWarm, physWarm;
     SharedTargetPool::Entry* scaledEntry = nullptr;

@@ -1,24 +1,20 @@
 #version 410 core
 // Body physics on the analysis field: Lucas-Kanade flow of the soft mask,
 // a persistent body velocity, and a damped spring displacement driven by the
-// body's acceleration. Stage 0 writes the spring velocity (and the signal for
-// the next frame's temporal derivative), stage 1 velocity and displacement.
+// body's acceleration. Both stages are one draw into two targets: stage 0
+// (velOut) the spring velocity and the signal for the next frame's temporal
+// derivative, stage 1 (physOut) body velocity and displacement.
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 velOut;
+layout( location = 1 ) out vec4 physOut;
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
+uniform sampler2D gradTex; // ( d sig / dx, d sig / dy, d sig / dt ) per texel
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
-
-float sig( vec2 p )
-{
-    vec4 f = texture( fieldTex, p );
-    return 0.75 * f.g + 0.25 * f.a;
-}
 
 void main()
 {
@@ -32,11 +28,9 @@ void main()
     {
         for( int i = -2; i <= 2; ++i )
         {
-            vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-            vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
-                           ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
-            vec4 pv = texture( physVTex, q );
-            float t = ( sig( q ) - ( 0.75 * pv.b + 0.25 * pv.a ) ) / dt;
+            vec3 gt = texture( gradTex, uv + vec2( float( i ), float( j ) ) * e * 1.5 ).xyz;
+            vec2 g = gt.xy;
+            float t = gt.z;
             float w = exp( -float( i * i + j * j ) * 0.25 );
             sxx += g.x * g.x * w;
             sxy += g.x * g.y * w;
@@ -75,8 +69,6 @@ void main()
     vec2 sv = V.rg + ( -k * P.ba - c * V.rg - 3.0 * inertia * acc ) * dt;
     vec2 D = clamp( P.ba + sv * dt, vec2( -0.08 ), vec2( 0.08 ) );
 
-    if( stage < 0.5 )
-        fragColor = vec4( sv * warm, F.g, F.a );
-    else
-        fragColor = vec4( vel, D * warm );
+    velOut = vec4( sv * warm, F.g, F.a );
+    physOut = vec4( vel, D * warm );
 }

@@ -606,7 +606,10 @@ TEST(BadViewport, SizeAlternatingEveryFrameAllocatesOnlyOnChange)
             EXPECT_EQ(r, ffgl::FF_SUCCESS);
             EXPECT_EQ(state, "");
             const int fbos = glspy::Seen().genFramebuffers;
-            EXPECT_EQ(fbos, glspy::Seen().genTextures) << "one texture per target";
+            // One texture per target; a new field set adds the two framebuffers
+            // the physics pass writes both of its targets through.
+            const int textures = glspy::Seen().genTextures;
+            EXPECT_EQ(fbos - textures, textures > 1 ? 2 : 0) << "one texture per target";
             if (firstFrame < 0)
                 firstFrame = fbos;
             else if (f > 0 && row.fbosPerFrame >= 0)
