@@ -222,13 +222,35 @@ static void SetCap(GLenum cap, GLboolean on)
     else glDisable(cap);
 }
 
+namespace
+{
+// Pixel store settings the plug-in's uploads and read-backs rely on, with the
+// values it needs (tightly packed rows from the start, 4-byte alignment).
+struct PixelStoreSetting
+{
+    GLenum name;
+    GLint value;
+};
+const PixelStoreSetting kPixelStoreSettings[] = {
+    {GL_PACK_ALIGNMENT, 4},    {GL_UNPACK_ALIGNMENT, 4},   {GL_PACK_ROW_LENGTH, 0},
+    {GL_UNPACK_ROW_LENGTH, 0}, {GL_PACK_SKIP_ROWS, 0},     {GL_UNPACK_SKIP_ROWS, 0},
+    {GL_PACK_SKIP_PIXELS, 0},  {GL_UNPACK_SKIP_PIXELS, 0},
+};
+} // namespace
+
 ScopedHostState::ScopedHostState()
 {
+    static_assert(sizeof kPixelStoreSettings / sizeof kPixelStoreSettings[0] == kPixelStore,
+                  "one saved value per pixel store setting");
     scissor = glIsEnabled(GL_SCISSOR_TEST);
     stencil = glIsEnabled(GL_STENCIL_TEST);
     srgb = glIsEnabled(GL_FRAMEBUFFER_SRGB);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlign);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlign);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    for (int i = 0; i < kPixelStore; ++i)
+    {
+        glGetIntegerv(kPixelStoreSettings[i].name, &pixelStore[i]);
+        glPixelStorei(kPixelStoreSettings[i].name, kPixelStoreSettings[i].value);
+    }
     for (int i = 0; i < kUnits; ++i)
     {
         glActiveTexture(GL_TEXTURE0 + i);
@@ -236,6 +258,10 @@ ScopedHostState::ScopedHostState()
         if (samplers[i]) glBindSampler(static_cast<GLuint>(i), 0);
     }
     glActiveTexture(GL_TEXTURE0);
+    // A host's pixel buffers would turn every upload and read-back into an
+    // access of its buffer; hosts expect none bound on return anyway.
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -244,8 +270,6 @@ ScopedHostState::ScopedHostState()
     glDisable(GL_FRAMEBUFFER_SRGB);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 ScopedHostState::~ScopedHostState()
@@ -280,7 +304,8 @@ ScopedHostState::~ScopedHostState()
     SetCap(GL_SCISSOR_TEST, scissor);
     SetCap(GL_STENCIL_TEST, stencil);
     SetCap(GL_FRAMEBUFFER_SRGB, srgb);
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlign);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlign);
+    for (int i = 0; i < kPixelStore; ++i)
+        glPixelStorei(kPixelStoreSettings[i].name, pixelStore[i]);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 } // namespace ffglex

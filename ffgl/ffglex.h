@@ -104,23 +104,28 @@ private:
     GLint vp[4] = {0, 0, 0, 0};
 };
 
-// Brackets every call that draws. On entry it puts the state the plug-in
-// relies on in place (hosts do not always hand over a clean state: blending,
-// depth, scissor, stencil, culling, sampler objects, pixel store alignment).
+// Brackets every call that does GL work (instantiate, process, deinstantiate).
+// On entry it puts the state the plug-in relies on in place (hosts do not
+// always hand over a clean state: blending, depth, scissor, stencil, culling,
+// sampler objects, pixel-pack and pixel-unpack buffers, pixel store layout).
 // On exit it leaves what hosts expect back: program 0, unit 0 active, no
 // texture or buffer bound, VAO 0, fill, no culling, blending and depth test
-// off, colour mask on; scissor, stencil, sRGB, samplers and alignments go back
-// to the host's own values.
+// off, colour mask on; scissor, stencil, sRGB, samplers, pixel store layout
+// and clear colour go back to the host's own values.
 class ScopedHostState
 {
 public:
     ScopedHostState();
     ~ScopedHostState();
+    ScopedHostState(const ScopedHostState&) = delete;
+    ScopedHostState& operator=(const ScopedHostState&) = delete;
 
 private:
     static constexpr int kUnits = 16;
+    static constexpr int kPixelStore = 8;
     GLboolean scissor, stencil, srgb;
-    GLint packAlign, unpackAlign;
+    GLint pixelStore[kPixelStore];
+    GLfloat clearColour[4];
     GLint samplers[kUnits];
 };
 } // namespace ffglex

@@ -66,6 +66,7 @@ std::string Plugin::BuildFragmentText(const std::string& body) const
 FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
 {
     if (!viewport || !LoadGL()) return ffgl::FF_FAIL;
+    ffglex::ScopedHostState hostState;
     currentViewport = *viewport;
     bool ok = quad.Initialise() &&
               shader.Compile(ffglex::kEffectVertexShader, BuildFragmentText(fragmentBody));
@@ -89,6 +90,7 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
 FFResult Plugin::DeInitGL()
 {
     if (!glInitialised) return ffgl::FF_SUCCESS;
+    ffglex::ScopedHostState hostState;
     shader.FreeGLResources();
     quad.Release();
     ReleaseGL();

@@ -289,7 +289,8 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
         !process->inputTextures[0])
         return false;
     const FFGLTextureStruct& in = *process->inputTextures[0];
-    if (in.Handle == 0 || in.Width == 0 || in.Height == 0) return false;
+    // A name the host no longer owns would bind nothing and leave a GL error.
+    if (in.Handle == 0 || !glIsTexture(in.Handle) || in.Width == 0 || in.Height == 0) return false;
     const float maxU = static_cast<float>(in.Width) / static_cast<float>(std::max(in.HardwareWidth, in.Width));
     const float maxV =
         static_cast<float>(in.Height) / static_cast<float>(std::max(in.HardwareHeight, in.Height));

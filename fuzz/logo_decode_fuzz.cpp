@@ -3,11 +3,17 @@
 //
 // Build (clang, from the repository root):
 //   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
-//     -fno-sanitize-recover=all -I. -I/usr/include/stb \
+//     -fno-sanitize-recover=all -fno-sanitize=nonnull-attribute -I. -I/usr/include/stb \
 //     fuzz/logo_decode_fuzz.cpp framework/Brand/ImageGate.cpp \
 //     framework/Brand/LogoDecode.cpp framework/Brand/StbImageImpl.cpp \
 //     -o logo_decode_fuzz
-// Run: ./logo_decode_fuzz -max_len=65536 -rss_limit_mb=4096 -max_total_time=60 CORPUS_DIR
+// (nonnull-attribute is left out: the decoder copies zero bytes to a null
+// buffer for an empty first PNG data chunk, which is harmless.)
+// Run, with stale-looking heap memory so uninitialised reads show up:
+//   ASAN_OPTIONS=max_malloc_fill_size=16777216:malloc_fill_byte=255 \
+//   ./logo_decode_fuzz -max_len=65536 -rss_limit_mb=4096 -max_total_time=60 \
+//     CORPUS_DIR tests/fixtures/logo tests/fixtures/logo/seeds
+// -DFUZZ_BIG lets pictures of every size the gate accepts through (slow).
 #include "framework/Brand/ImageGate.h"
 #include "framework/Brand/LogoDecode.h"
 

@@ -1,8 +1,10 @@
 #include "framework/Brand/FontCache.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "framework/Brand/FontValidate.h"
 #include "platform/Platform.h"
@@ -19,11 +21,24 @@ std::map<std::string, std::unique_ptr<LoadedFont>>& Fonts()
     return fonts;
 }
 
-void Initialise(LoadedFont& font, const uint8_t* data, size_t size, int face, bool trusted)
+// The module's own eight fonts; every other font, from a file or from memory,
+// passes the gate before stb_truetype reads it.
+bool IsModuleFont(const uint8_t* data)
+{
+    static const std::vector<const uint8_t*> own = []
+    {
+        std::vector<const uint8_t*> v;
+        for (const FontEntry& e : FixedFontEntries())
+            if (e.embeddedData) v.push_back(e.embeddedData);
+        return v;
+    }();
+    return std::find(own.begin(), own.end(), data) != own.end();
+}
+
+void Initialise(LoadedFont& font, const uint8_t* data, size_t size, int face)
 {
     if (!data || size == 0) return;
-    // Files from disk pass the bounds gate first; the embedded fonts are ours.
-    if (!trusted && !ValidateFontFile(data, size, face)) return;
+    if (!IsModuleFont(data) && !ValidateFontFile(data, size, face)) return;
     if (face < 0 || size < 12) return;
     const int offset = stbtt_GetFontOffsetForIndex(data, face);
     if (offset < 0 || static_cast<uint64_t>(offset) >= size) return;
@@ -45,13 +60,19 @@ const LoadedFont& LoadFont(const FontEntry& entry)
     slot = std::make_unique<LoadedFont>();
     if (entry.embeddedData)
         Initialise(*slot, entry.embeddedData, static_cast<size_t>(entry.embeddedSize),
-                   entry.faceIndex, true);
+                   entry.faceIndex);
     else if (!entry.filePath.empty())
     {
         if (!fxplat::ReadFileBounded(entry.filePath, kMaxLoadFontBytes, slot->bytes))
             slot->bytes.clear();
-        Initialise(*slot, slot->bytes.data(), slot->bytes.size(), entry.faceIndex, false);
+        Initialise(*slot, slot->bytes.data(), slot->bytes.size(), entry.faceIndex);
     }
     return *slot;
+}
+
+void ForgetFont(const FontEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(gFontMutex);
+    Fonts().erase(FontCacheKey(entry));
 }
 } // namespace fxbrand

@@ -28,6 +28,12 @@ struct LoadedFont
 std::string FontCacheKey(const FontEntry& entry);
 
 // The loaded font for a TrueType entry (valid may be false). The pixel font
-// entry yields an invalid font.
+// entry yields an invalid font. Every font but the module's own eight (file
+// fonts and fonts in memory alike) passes the gate of FontValidate.h first.
 const LoadedFont& LoadFont(const FontEntry& entry);
+
+// For tests and fuzzing only: drops the entry's loaded font, so the next
+// LoadFont loads it afresh. References to the dropped font become invalid, and
+// glyphs cached for it must be cleared too (ClearGlyphCache).
+void ForgetFont(const FontEntry& entry);
 } // namespace fxbrand

@@ -1,121 +1,153 @@
 #include "framework/Brand/FontValidate.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "framework/Brand/FontGate.h"
 
 namespace fxbrand
 {
+namespace fontgate
+{
+bool NoteCoordinate(const Face& face, double coordinate, FontGateReport& report)
+{
+    const double ratio = std::fabs(coordinate) / face.unitsHeight;
+    if (ratio > report.maxCoordinateRatio) report.maxCoordinateRatio = ratio;
+    return ratio <= kMaxCoordinateRatio || Fail(report, "outline coordinate too far out");
+}
+} // namespace fontgate
+
 namespace
 {
-uint16_t U16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-uint32_t U32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-struct Table
-{
-    uint64_t offset = 0;
-    uint64_t length = 0;
-    bool present = false;
-};
+using namespace fontgate;
 
 bool Fits(uint64_t offset, uint64_t length, uint64_t size)
 {
     return offset <= size && length <= size - offset;
 }
 
-// The face's start, or false when the header does not name one inside the file.
-bool FaceOffset(const uint8_t* data, size_t size, int faceIndex, uint64_t& offset)
+// The face's start as stbtt_GetFontOffsetForIndex finds it.
+bool FaceOffset(const uint8_t* data, size_t size, int faceIndex, uint64_t& offset,
+                FontGateReport& report)
 {
-    if (faceIndex < 0 || size < 12) return false;
+    if (faceIndex < 0 || size < 12) return Fail(report, "file too short or bad face index");
     if (std::memcmp(data, "ttcf", 4) == 0)
     {
         const uint32_t version = U32(data + 4);
-        if (version != 0x00010000 && version != 0x00020000) return false;
-        if (static_cast<uint32_t>(faceIndex) >= U32(data + 8)) return false;
+        if (version != 0x00010000 && version != 0x00020000)
+            return Fail(report, "collection: unknown version");
+        // stb_truetype compares the face index with the count as a signed number.
+        const int32_t count = static_cast<int32_t>(U32(data + 8));
+        if (faceIndex >= count) return Fail(report, "collection: no such face");
         const uint64_t at = 12 + 4ull * static_cast<uint64_t>(faceIndex);
-        if (!Fits(at, 4, size)) return false;
+        if (!Fits(at, 4, size)) return Fail(report, "collection: face offset outside the file");
         offset = U32(data + at);
+        if (offset > 0x7FFFFFFF) return Fail(report, "collection: face offset outside the file");
         return true;
     }
     offset = 0;
-    return faceIndex == 0;
+    return faceIndex == 0 || Fail(report, "single font: no such face");
+}
+
+bool IsSfntTag(const uint8_t* tag)
+{
+    return U32(tag) == 0x00010000 || std::memcmp(tag, "true", 4) == 0 ||
+           std::memcmp(tag, "OTTO", 4) == 0;
+}
+
+bool ReadDirectory(const uint8_t* data, size_t size, uint64_t start, Face& face,
+                   FontGateReport& report)
+{
+    if (!Fits(start, 12, size)) return Fail(report, "directory outside the file");
+    if (!IsSfntTag(data + start)) return Fail(report, "directory: not a TrueType or OpenType face");
+    const uint16_t count = U16(data + start + 4);
+    if (count == 0 || !Fits(start + 12, 16ull * count, size))
+        return Fail(report, "directory: table records outside the file");
+
+    struct Wanted
+    {
+        const char* tag;
+        Table* table;
+        bool seen;
+    } wanted[] = {{"cmap", &face.cmap, false}, {"head", &face.head, false},
+                  {"hhea", &face.hhea, false}, {"hmtx", &face.hmtx, false},
+                  {"maxp", &face.maxp, false}, {"loca", &face.loca, false},
+                  {"glyf", &face.glyf, false}, {"kern", &face.kern, false},
+                  {"GPOS", &face.gpos, false}, {"CFF ", &face.cff, false}};
+    for (uint16_t i = 0; i < count; ++i)
+    {
+        const uint8_t* rec = data + start + 12 + 16ull * i;
+        const Table t{U32(rec + 8), U32(rec + 12)};
+        if (!Fits(t.offset, t.length, size))
+            return Fail(report, "directory: table outside the file");
+        for (Wanted& w : wanted)
+            if (!w.seen && std::memcmp(rec, w.tag, 4) == 0)
+            {
+                // stb_truetype stops at the first record with the tag.
+                *w.table = t;
+                w.seen = true;
+            }
+    }
+    return true;
+}
+
+// head, hhea, maxp and hmtx: what initialisation, metrics and scaling read.
+bool CheckMetrics(Face& face, FontGateReport& report)
+{
+    if (!face.cmap.Present() || !face.head.Present() || !face.hhea.Present() ||
+        !face.hmtx.Present() || !face.maxp.Present())
+        return Fail(report, "a required table is missing");
+    if (face.head.length < 54) return Fail(report, "head: too short");
+    if (face.hhea.length < 36) return Fail(report, "hhea: too short");
+    if (face.maxp.length < 6) return Fail(report, "maxp: too short");
+
+    const int ascent = S16(face.At(face.hhea, 4));
+    const int descent = S16(face.At(face.hhea, 6));
+    face.unitsHeight = ascent - descent;
+    if (face.unitsHeight <= 0) return Fail(report, "hhea: no vertical extent");
+
+    face.numGlyphs = U16(face.At(face.maxp, 4));
+    report.glyphs = face.numGlyphs;
+    if (face.numGlyphs == 0) return Fail(report, "maxp: no glyphs");
+
+    const uint32_t longMetrics = U16(face.At(face.hhea, 34));
+    if (longMetrics == 0 || longMetrics > face.numGlyphs)
+        return Fail(report, "hhea: numberOfHMetrics outside 1 .. numGlyphs");
+    if (!face.hmtx.Has(0, 4ull * longMetrics + 2ull * (face.numGlyphs - longMetrics)))
+        return Fail(report, "hmtx: shorter than its metrics");
+    return true;
 }
 } // namespace
 
+FontGateReport CheckFontFile(const uint8_t* data, size_t size, int faceIndex)
+{
+    FontGateReport report;
+    Face face;
+    face.file = data;
+    face.size = size;
+    uint64_t start = 0;
+    if (!data) return Fail(report, "no data"), report;
+    if (!FaceOffset(data, size, faceIndex, start, report) ||
+        !ReadDirectory(data, size, start, face, report) || !CheckMetrics(face, report) ||
+        !CheckCmap(face, report))
+        return report;
+
+    if (face.glyf.Present())
+    {
+        if (!CheckGlyf(face, report)) return report;
+    }
+    else
+    {
+        report.cff = true;
+        if (!face.cff.Present()) return Fail(report, "no outlines stb_truetype reads"), report;
+        if (!CheckCff(face, report)) return report;
+    }
+    report.ok = CheckKerning(face, report);
+    return report;
+}
+
 bool ValidateFontFile(const uint8_t* data, size_t size, int faceIndex)
 {
-    uint64_t face = 0;
-    if (!data || !FaceOffset(data, size, faceIndex, face) || !Fits(face, 12, size)) return false;
-    const uint8_t* tag = data + face;
-    const bool sfnt = U32(tag) == 0x00010000 || std::memcmp(tag, "true", 4) == 0 ||
-                      std::memcmp(tag, "OTTO", 4) == 0;
-    if (!sfnt) return false;
-    const uint16_t count = U16(data + face + 4);
-    if (count == 0 || !Fits(face + 12, 16ull * count, size)) return false;
-
-    Table cmap, head, hhea, hmtx, maxp, loca, glyf, cff;
-    for (uint16_t i = 0; i < count; ++i)
-    {
-        const uint8_t* rec = data + face + 12 + 16ull * i;
-        Table t{U32(rec + 8), U32(rec + 12), true};
-        if (!Fits(t.offset, t.length, size)) return false;
-        if (!std::memcmp(rec, "cmap", 4))
-            cmap = t;
-        else if (!std::memcmp(rec, "head", 4))
-            head = t;
-        else if (!std::memcmp(rec, "hhea", 4))
-            hhea = t;
-        else if (!std::memcmp(rec, "hmtx", 4))
-            hmtx = t;
-        else if (!std::memcmp(rec, "maxp", 4))
-            maxp = t;
-        else if (!std::memcmp(rec, "loca", 4))
-            loca = t;
-        else if (!std::memcmp(rec, "glyf", 4))
-            glyf = t;
-        else if (!std::memcmp(rec, "CFF ", 4))
-            cff = t;
-    }
-    if (!cmap.present || cmap.length < 4 || head.length < 54 || hhea.length < 36 ||
-        maxp.length < 6 || !hmtx.present)
-        return false;
-
-    // Horizontal metrics: a usable vertical extent and every long metric inside hmtx.
-    const uint8_t* hh = data + hhea.offset;
-    const int ascent = static_cast<int16_t>(U16(hh + 4));
-    const int descent = static_cast<int16_t>(U16(hh + 6));
-    const uint16_t longMetrics = U16(hh + 34);
-    if (ascent - descent <= 0 || longMetrics == 0 || 4ull * longMetrics > hmtx.length) return false;
-
-    // Character map: the encoding records and the start of every subtable.
-    const uint8_t* cm = data + cmap.offset;
-    const uint16_t encodings = U16(cm + 2);
-    if (4 + 8ull * encodings > cmap.length) return false;
-    for (uint16_t i = 0; i < encodings; ++i)
-        if (uint64_t(U32(cm + 4 + 8 * i + 4)) + 4 > cmap.length) return false;
-
-    const uint16_t glyphs = U16(data + maxp.offset + 4);
-    if (glyphs > longMetrics && 4ull * longMetrics + 2ull * (glyphs - longMetrics) > hmtx.length)
-        return false;
-    if (glyf.present)
-    {
-        // Glyph locations: the whole index and every location inside glyf.
-        const int16_t format = static_cast<int16_t>(U16(data + head.offset + 50));
-        if (format != 0 && format != 1) return false;
-        const uint64_t entry = format == 0 ? 2 : 4;
-        if ((uint64_t(glyphs) + 1) * entry > loca.length) return false;
-        const uint8_t* lo = data + loca.offset;
-        for (uint32_t g = 0; g <= glyphs; ++g)
-        {
-            const uint64_t at = format == 0 ? 2ull * U16(lo + 2 * g) : U32(lo + 4 * g);
-            if (at > glyf.length) return false;
-        }
-        return true;
-    }
-    return cff.present && cff.length >= 4;
+    return CheckFontFile(data, size, faceIndex).ok;
 }
 } // namespace fxbrand

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds one fuzz target with clang's libFuzzer, ASan and UBSan, and runs it
+# for a fixed time:
+#   fuzz/run.sh TARGET [SECONDS]
+# TARGET is one of fuzz/CMakeLists.txt (brand_names_fuzz, font_load_fuzz,
+# logo_decode_fuzz, text_line_fuzz); SECONDS defaults to FX_FUZZ_SECONDS,
+# else 30. The seeds are fuzz/corpus/<TARGET without _fuzz>/ (plus the
+# embedded fonts for font_load_fuzz; the logo fixtures for logo_decode_fuzz);
+# what a run finds collects in the build folder's corpus/ and
+# seeds the next run. Exits non-zero on a crash, sanitizer report, leak, hang
+# (a unit running longer than 20 s) or allocation over 2 GiB; the input is left
+# in the build folder (FX_FUZZ_BUILD_DIR, default build-fuzz) as crash-*,
+# leak-*, timeout-* or oom-*.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+TARGET=${1:?usage: fuzz/run.sh TARGET [SECONDS]}
+SECONDS_TO_RUN=${2:-${FX_FUZZ_SECONDS:-30}}
+BUILD=${FX_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
+NAME=${TARGET%_fuzz}
+
+SEEDS=("$ROOT/fuzz/corpus/$NAME")
+OPTS=(-timeout=20 -rss_limit_mb=2048)
+case "$TARGET" in
+  brand_names_fuzz) OPTS+=(-max_len=4096) ;;
+  font_load_fuzz) SEEDS+=("$ROOT/resources/fonts") OPTS+=(-max_len=180000) ;;
+  logo_decode_fuzz)
+    # Stale-looking heap memory, so that reads of bytes never written show up.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-max_malloc_fill_size=16777216:malloc_fill_byte=255}
+    SEEDS=("$ROOT/tests/fixtures/logo" "$ROOT/tests/fixtures/logo/seeds")
+    OPTS=(-timeout=20 -rss_limit_mb=4096 -max_len=65536) ;;
+  text_line_fuzz) OPTS+=(-max_len=2048) ;;
+  *) echo "fuzz/run.sh: unknown target $TARGET" >&2; exit 2 ;;
+esac
+
+cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" --target "$TARGET" >/dev/null
+mkdir -p "$BUILD/corpus/$NAME"
+cd "$BUILD"
+LOG="$BUILD/$TARGET.log"
+# A smaller quarantine keeps ASan from touching fresh pages on every run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
+if ! "./$TARGET" -max_total_time="$SECONDS_TO_RUN" "${OPTS[@]}" -print_final_stats=1 \
+  "corpus/$NAME" "${SEEDS[@]}" >"$LOG" 2>&1; then
+  tail -n 60 "$LOG"
+  exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units)' "$LOG" || tail -n 3 "$LOG"
