@@ -1,7 +1,6 @@
 #pragma once
 // Helpers of the field and blob GPU tests: decoding the probe modules'
-// two-byte values, a census of the GL objects alive in the context, and a
-// process call at a viewport of the test's choosing.
+// two-byte values and a census of the GL objects alive in the context.
 #include "GpuFixture.h"
 
 #include <algorithm>
@@ -83,32 +82,5 @@ inline int CountFramebuffers(std::string* incomplete = nullptr)
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prev));
     return n;
-}
-
-// Process OpenGL as a host does, but at the viewport `vp` inside `fb`; the
-// host state is checked afterwards against that viewport.
-inline FFResult ProcessAt(const fxhost::Module& m, fxhost::Instance& inst,
-                          const fxhost::HostFramebuffer& fb, const int vp[4],
-                          const fxhost::InputTexture* input, std::string& stateError)
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo);
-    glViewport(vp[0], vp[1], vp[2], vp[3]);
-    FFGLTextureStruct tex{};
-    FFGLTextureStruct* texs[1] = {&tex};
-    ProcessOpenGLStruct pgl{};
-    pgl.HostFBO = fb.fbo;
-    if (input)
-    {
-        tex.Width = static_cast<FFUInt32>(input->width);
-        tex.Height = static_cast<FFUInt32>(input->height);
-        tex.HardwareWidth = static_cast<FFUInt32>(input->hwWidth);
-        tex.HardwareHeight = static_cast<FFUInt32>(input->hwHeight);
-        tex.Handle = input->texture;
-        pgl.numInputTextures = 1;
-        pgl.inputTextures = texs;
-    }
-    FFResult r = m.CallP(ffgl::FF_PROCESS_OPENGL, &pgl, inst.Handle()).UIntValue;
-    stateError = fxhost::CheckHostState(fb.fbo, vp);
-    return r;
 }
 } // namespace probe

@@ -13,17 +13,7 @@
 #include "framework/Brand/FontCatalogue.h"
 #include "framework/Brand/TextRaster.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "core/Video.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,8 +261,8 @@ const fxbrand::FontEntry& Font(int index)
 
 // --- logo files --------------------------------------------------------------
 
-// A w x h logo, opaque: the top half red, the bottom half green (rows top
-// first, as the file stores them).
+// A w x h logo, opaque: the top half red, the bottom half green (rows bottom
+// first, as fxhost::WritePng takes them).
 std::vector<uint8_t> LogoPixels(int w, int h)
 {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
@@ -280,7 +270,7 @@ std::vector<uint8_t> LogoPixels(int w, int h)
         for (int x = 0; x < w; ++x)
         {
             uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-            const bool top = y < h / 2;
+            const bool top = y >= h - h / 2;
             p[0] = top ? 255 : 0;
             p[1] = top ? 0 : 255;
             p[2] = 0;
@@ -292,7 +282,7 @@ std::vector<uint8_t> LogoPixels(int w, int h)
 void WritePng(const std::string& path, int w, int h)
 {
     const std::vector<uint8_t> px = LogoPixels(w, h);
-    ASSERT_NE(stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4), 0) << path;
+    ASSERT_TRUE(fxhost::WritePng(path, px.data(), w, h)) << path;
 }
 
 std::vector<char> ReadBytes(const std::string& path)

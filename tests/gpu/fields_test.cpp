@@ -493,6 +493,7 @@ struct BadHost
 {
     explicit BadHost(int w, int h) : inst(Fields())
     {
+        inst.checkState = true;
         ok = inst.Instantiate(w, h, err);
         // A failed instantiation must leave the host state as it was.
         EXPECT_EQ(inst.stateError, "");
@@ -539,10 +540,9 @@ TEST(BadViewport, DefinedResultNoErrorNoIncompleteFramebuffer)
             for (int f = 0; f < frames; ++f)
             {
                 host.inst.SetTime(f / 60.0);
-                std::string state;
-                FFResult r = probe::ProcessAt(Fields(), host.inst, *target, vp, &input, state);
+                FFResult r = host.inst.Process(*target, &input, vp);
                 EXPECT_TRUE(r == ffgl::FF_SUCCESS || r == ffgl::FF_FAIL);
-                EXPECT_EQ(state, "");
+                EXPECT_EQ(host.inst.stateError, "");
                 std::string incomplete;
                 probe::CountFramebuffers(&incomplete);
                 EXPECT_EQ(incomplete, "") << "incomplete framebuffers alive";
@@ -595,16 +595,14 @@ TEST(BadViewport, SizeAlternatingEveryFrameAllocatesOnlyOnChange)
             const fxhost::HostFramebuffer& fb = f % 2 ? *row.b : *row.a;
             host.inst.Resize(fb.width, fb.height);
             host.inst.SetTime(t += 1 / 60.0);
-            const int vp[4] = {0, 0, fb.width, fb.height};
             glspy::Reset();
-            std::string state;
             FFResult r;
             {
                 glspy::Frame inFrame;
-                r = probe::ProcessAt(Fields(), host.inst, fb, vp, &input, state);
+                r = host.inst.Process(fb, &input);
             }
             EXPECT_EQ(r, ffgl::FF_SUCCESS);
-            EXPECT_EQ(state, "");
+            EXPECT_EQ(host.inst.stateError, "");
             const int fbos = glspy::Seen().genFramebuffers;
             // One texture per target; a new field set adds the two framebuffers
             // the physics pass writes both of its targets through.

@@ -162,6 +162,9 @@ struct Glyph
     uint32_t codePoint; // 0 for the missing glyph (always glyph 0)
     int advance;
     int x0, y0, x1, y1; // ink rectangle, font units
+    // >= 0: a compound glyph made of that glyph alone, unmoved; x0 .. y1 are
+    // then only the box its header declares.
+    int component = -1;
 };
 struct Kern
 {
@@ -200,9 +203,16 @@ inline Bytes TrueTypeFont(const std::vector<Glyph>& glyphs, std::vector<Kern> ke
         Put16(hmtx, uint16_t(g.advance));
         Put16(hmtx, uint16_t(int16_t(g.x0)));
         Put32(loca, uint32_t(glyf.size()));
-        Put16(glyf, 1); // one contour
+        Put16(glyf, g.component >= 0 ? 0xFFFF : 1); // compound, or one contour
         for (int v : {g.x0, g.y0, g.x1, g.y1})
             Put16(glyf, uint16_t(int16_t(v)));
+        if (g.component >= 0)
+        {
+            Put16(glyf, 0x0003); // 16-bit x y offsets, no further components
+            Put16(glyf, uint16_t(g.component));
+            Put32(glyf, 0);
+            continue;
+        }
         Put16(glyf, 3); // last point index
         Put16(glyf, 0); // no instructions
         for (int i = 0; i < 4; ++i)

@@ -204,6 +204,36 @@ TEST(TextRaster, AnyBytesRenderWithinBounds)
     EXPECT_EQ(RenderRow(FixedFontEntries()[0], junk, 2048, 64, row), 2048);
 }
 
+TEST(GlyphCache, SizesBitmapsFromTheOutlineNotADeclaredBox)
+{
+    // "B" is a compound glyph of "A" whose header declares a box 30 heights
+    // wide: drawn into a box of that size, every character of it would cost
+    // millions of empty pixels. It is drawn exactly like "A".
+    const fontfix::Bytes bytes =
+        fontfix::TrueTypeFont({{0, 500, 50, 0, 450, 700},
+                               {'A', 600, 50, -100, 550, 700},
+                               {'B', 600, -15000, -15000, 15000, 15000, 1}});
+    FontEntry e;
+    e.displayName = "memory: loose compound box";
+    e.embeddedData = bytes.data();
+    e.embeddedSize = bytes.size();
+    const LoadedFont& f = LoadFont(e);
+    ASSERT_TRUE(f.valid);
+    const float s = stbtt_ScaleForPixelHeight(&f.info, 64);
+    for (float shift : {0.0f, 0.375f})
+    {
+        const GlyphBitmap a = RenderGlyph(f, s, 'A', shift);
+        const GlyphBitmap b = RenderGlyph(f, s, 'B', shift);
+        EXPECT_EQ(b.x0, a.x0);
+        EXPECT_EQ(b.y0, a.y0);
+        EXPECT_EQ(b.width, a.width);
+        EXPECT_EQ(b.height, a.height);
+        EXPECT_EQ(b.pixels, a.pixels);
+    }
+    ForgetFont(e);
+    ClearGlyphCache();
+}
+
 TEST(GlyphCache, ReturnsStoredGlyphsAndStaysBounded)
 {
     ClearGlyphCache();

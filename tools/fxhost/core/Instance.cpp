@@ -148,12 +148,14 @@ std::string Instance::DisplayName(unsigned index) const
 {
     char buf[256] = {};
     GetStringStruct gs{index, {buf, sizeof buf - 1}};
-    if (module.CallP(FF_GET_PARAMETER_DISPLAY_NAME, &gs, handle).UIntValue != FF_SUCCESS)
-        return "";
+    if (module.CallP(FF_GET_PARAMETER_DISPLAY_NAME, &gs, handle).UIntValue != FF_SUCCESS) return "";
     return buf;
 }
 
-void Instance::SetTime(double seconds) { module.CallP(FF_SET_TIME, &seconds, handle); }
+void Instance::SetTime(double seconds)
+{
+    module.CallP(FF_SET_TIME, &seconds, handle);
+}
 
 void Instance::SetBeat(float bpm, float barPhase)
 {
@@ -167,11 +169,13 @@ bool Instance::Resize(int width, int height)
     return module.CallP(FF_RESIZE, &vp, handle).UIntValue == FF_SUCCESS;
 }
 
-FFResult Instance::Process(const HostFramebuffer& fb, const InputTexture* input)
+FFResult Instance::Process(const HostFramebuffer& fb, const InputTexture* input,
+                           const int viewport[4])
 {
+    const int full[4] = {0, 0, fb.width, fb.height};
+    const int* vp = viewport ? viewport : full;
     glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo);
-    glViewport(0, 0, fb.width, fb.height);
-    int vp[4] = {0, 0, fb.width, fb.height};
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
     FFGLTextureStruct tex{};
     FFGLTextureStruct* texs[1] = {&tex};
     ProcessOpenGLStruct pgl{};

@@ -12,7 +12,7 @@ namespace fxhost
 {
 class Instance
 {
-public:
+  public:
     explicit Instance(const Module& module) : module(module) {}
     ~Instance(); // deinstantiates when still alive (context must be current)
 
@@ -35,16 +35,18 @@ public:
     void SetBeat(float bpm, float barPhase);
     bool Resize(int width, int height);
 
-    // Binds `fb` with its full viewport as a host does, then process OpenGL
-    // with `input` (null input -> a frame without input).
-    FFResult Process(const HostFramebuffer& fb, const InputTexture* input);
+    // Binds `fb` with its full viewport as a host does (or with `viewport`,
+    // x y w h inside it, when given), then process OpenGL with `input` (null
+    // input -> a frame without input).
+    FFResult Process(const HostFramebuffer& fb, const InputTexture* input,
+                     const int viewport[4] = nullptr);
 
     // When on, every Process/Instantiate/Deinstantiate checks the state; the
     // first difference is kept here.
     bool checkState = false;
     std::string stateError;
 
-private:
+  private:
     void Check(const char* call, GLuint fbo, const int vp[4]);
     const Module& module;
     void* handle = nullptr;
