@@ -10,6 +10,15 @@ class CFFGLPlugin;
 
 using FactoryFunction = FFResult (*)(ffgl::CFFGLPlugin** out);
 
+// The factory of plug-in class T: one new T in *out. If T's constructor
+// throws, `new` releases the storage before the exception leaves.
+template <typename T> FFResult PluginFactory(ffgl::CFFGLPlugin** out)
+{
+    if (!out) return ffgl::FF_FAIL;
+    *out = new T();
+    return ffgl::FF_SUCCESS;
+}
+
 class CFFGLPluginInfo
 {
 public:

@@ -74,12 +74,6 @@ class BlobsProbe : public fx::BlobFX
     GLint seenViewport[4] = {-1, -1, -1, -1};
 };
 
-FFResult Create(ffgl::CFFGLPlugin** out)
-{
-    if (!out) return ffgl::FF_FAIL;
-    *out = new BlobsProbe();
-    return ffgl::FF_SUCCESS;
-}
-
-const CFFGLPluginInfo gInfo(Create, "ZQ7T", "Veyra Blobs", 2, 1, 1, 0, ffgl::FF_EFFECT, "", "");
+const CFFGLPluginInfo gInfo(PluginFactory<BlobsProbe>, "ZQ7T", "Veyra Blobs", 2, 1, 1, 0,
+                            ffgl::FF_EFFECT, "", "");
 } // namespace

@@ -23,13 +23,6 @@ class BrandProbe : public fx::Branded<fx::FXBase>
     }
 };
 
-FFResult Create(ffgl::CFFGLPlugin** out)
-{
-    if (!out) return ffgl::FF_FAIL;
-    *out = new BrandProbe();
-    return ffgl::FF_SUCCESS;
-}
-
-const CFFGLPluginInfo gInfo(Create, "ZQ7R", "Veyra BrandProbe", 2, 1, 1, 0, ffgl::FF_EFFECT, "",
-                            "");
+const CFFGLPluginInfo gInfo(PluginFactory<BrandProbe>, "ZQ7R", "Veyra BrandProbe", 2, 1, 1, 0,
+                            ffgl::FF_EFFECT, "", "");
 } // namespace

@@ -20,13 +20,6 @@ class BrandSingle : public fx::Branded<fx::FXBase>
     }
 };
 
-FFResult Create(ffgl::CFFGLPlugin** out)
-{
-    if (!out) return ffgl::FF_FAIL;
-    *out = new BrandSingle();
-    return ffgl::FF_SUCCESS;
-}
-
-const CFFGLPluginInfo gInfo(Create, "ZQ7S", "Veyra BrandSingle", 2, 1, 1, 0, ffgl::FF_EFFECT, "",
-                            "");
+const CFFGLPluginInfo gInfo(PluginFactory<BrandSingle>, "ZQ7S", "Veyra BrandSingle", 2, 1, 1, 0,
+                            ffgl::FF_EFFECT, "", "");
 } // namespace

@@ -11,11 +11,6 @@ public:
     BrokenShader() { SetupEffect("void main() { fragColor = vec4( undefinedThing ); }\n", 0, 0, 1); }
 };
 
-FFResult Create(ffgl::CFFGLPlugin** out)
-{
-    *out = new BrokenShader();
-    return ffgl::FF_SUCCESS;
-}
-
-const CFFGLPluginInfo gInfo(Create, "ZQ7B", "Veyra Broken", 2, 1, 1, 0, ffgl::FF_EFFECT, "", "");
+const CFFGLPluginInfo gInfo(PluginFactory<BrokenShader>, "ZQ7B", "Veyra Broken", 2, 1, 1, 0,
+                            ffgl::FF_EFFECT, "", "");
 } // namespace

@@ -57,12 +57,6 @@ class FieldsProbe : public fx::FXBase
     }
 };
 
-FFResult Create(ffgl::CFFGLPlugin** out)
-{
-    if (!out) return ffgl::FF_FAIL;
-    *out = new FieldsProbe();
-    return ffgl::FF_SUCCESS;
-}
-
-const CFFGLPluginInfo gInfo(Create, "ZQ7F", "Veyra Fields", 2, 1, 1, 0, ffgl::FF_EFFECT, "", "");
+const CFFGLPluginInfo gInfo(PluginFactory<FieldsProbe>, "ZQ7F", "Veyra Fields", 2, 1, 1, 0,
+                            ffgl::FF_EFFECT, "", "");
 } // namespace

@@ -52,12 +52,6 @@ class HeatBlobs : public ZEPH_HeatSweep
     }
 };
 
-FFResult Create(ffgl::CFFGLPlugin** out)
-{
-    if (!out) return ffgl::FF_FAIL;
-    *out = new HeatBlobs();
-    return ffgl::FF_SUCCESS;
-}
-
-const CFFGLPluginInfo gInfo(Create, "ZQ7K", "Veyra HeatBlobs", 2, 1, 1, 0, ffgl::FF_EFFECT, "", "");
+const CFFGLPluginInfo gInfo(PluginFactory<HeatBlobs>, "ZQ7K", "Veyra HeatBlobs", 2, 1, 1, 0,
+                            ffgl::FF_EFFECT, "", "");
 } // namespace

@@ -341,11 +341,6 @@ class Library : public fx::FXBase
     GLuint logo = 0, brandTex = 0;
 };
 
-FFResult Create(ffgl::CFFGLPlugin** out)
-{
-    *out = new Library();
-    return ffgl::FF_SUCCESS;
-}
-
-const CFFGLPluginInfo gInfo(Create, "ZQ7L", "Veyra Library", 2, 1, 1, 0, ffgl::FF_EFFECT, "", "");
+const CFFGLPluginInfo gInfo(PluginFactory<Library>, "ZQ7L", "Veyra Library", 2, 1, 1, 0,
+                            ffgl::FF_EFFECT, "", "");
 } // namespace

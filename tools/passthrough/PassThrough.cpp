@@ -34,12 +34,6 @@ protected:
     }
 };
 
-FFResult Create(ffgl::CFFGLPlugin** out)
-{
-    if (!out) return ffgl::FF_FAIL;
-    *out = new PassThrough();
-    return ffgl::FF_SUCCESS;
-}
-
-const CFFGLPluginInfo gInfo(Create, "ZQ7P", "Veyra PassThru", 2, 1, 1, 0, ffgl::FF_EFFECT, "", "");
+const CFFGLPluginInfo gInfo(PluginFactory<PassThrough>, "ZQ7P", "Veyra PassThru", 2, 1, 1, 0,
+                            ffgl::FF_EFFECT, "", "");
 } // namespace
