@@ -108,8 +108,7 @@ const ffglqs::ParamOption* Option(const ffglqs::Param* p)
 
 const ffglqs::ParamFile* File(const ffglqs::Param* p)
 {
-    return (p && p->GetType() == FF_TYPE_FILE) ? static_cast<const ffglqs::ParamFile*>(p)
-                                               : nullptr;
+    return (p && p->GetType() == FF_TYPE_FILE) ? static_cast<const ffglqs::ParamFile*>(p) : nullptr;
 }
 
 void* Instantiate(const FFGLViewportStruct* vp)
@@ -304,8 +303,8 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, void* instanceHandle)
         if (p->IsText())
             return UInt(inst->SetTextParameter(
                 sp->ParameterNumber, static_cast<const char*>(sp->NewParameterValue.PointerValue)));
-        return UInt(inst->SetFloatParameter(sp->ParameterNumber,
-                                            ToFloat(sp->NewParameterValue.UIntValue)));
+        return UInt(
+            inst->SetFloatParameter(sp->ParameterNumber, ToFloat(sp->NewParameterValue.UIntValue)));
     }
     case FF_GET_PARAMETER:
         return inst->GetParamInfo(index) ? inst->GetParameter(index) : UInt(FF_FAIL);
@@ -379,4 +378,7 @@ FF_EXPORT FFMixed FF_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, vo
     }
 }
 
-FF_EXPORT void FF_CALL SetLogCallback(LogFunction fn) { gHostLog = fn; }
+FF_EXPORT void FF_CALL SetLogCallback(LogFunction fn)
+{
+    gHostLog = fn;
+}

@@ -29,7 +29,8 @@ bool ParamRange::SetValue(float v)
     return true;
 }
 
-ParamBool::ParamBool(std::string n, bool v) : Param(std::move(n), ffgl::FF_TYPE_BOOLEAN, v ? 1.f : 0.f)
+ParamBool::ParamBool(std::string n, bool v)
+    : Param(std::move(n), ffgl::FF_TYPE_BOOLEAN, v ? 1.f : 0.f)
 {
 }
 

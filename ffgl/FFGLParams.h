@@ -12,7 +12,7 @@ namespace ffglqs
 {
 class Param
 {
-public:
+  public:
     Param(std::string name, FFUInt32 type, float value);
     virtual ~Param() = default;
 
@@ -32,12 +32,9 @@ public:
     virtual float GetMin() const { return 0.0f; }
     virtual float GetMax() const { return 1.0f; }
 
-    bool IsText() const
-    {
-        return type == ffgl::FF_TYPE_TEXT || type == ffgl::FF_TYPE_FILE;
-    }
+    bool IsText() const { return type == ffgl::FF_TYPE_TEXT || type == ffgl::FF_TYPE_FILE; }
 
-protected:
+  protected:
     std::string name;
     std::string displayName;
     std::string group;
@@ -49,7 +46,7 @@ protected:
 
 class ParamRange : public Param
 {
-public:
+  public:
     ParamRange(std::string name, float value, float min, float max);
     static std::shared_ptr<ParamRange> Create(std::string name, float value, float min, float max)
     {
@@ -59,13 +56,13 @@ public:
     float GetMin() const override { return min; }
     float GetMax() const override { return max; }
 
-private:
+  private:
     float min, max;
 };
 
 class ParamBool : public Param
 {
-public:
+  public:
     ParamBool(std::string name, bool value);
     static std::shared_ptr<ParamBool> Create(std::string name, bool value)
     {
@@ -76,7 +73,7 @@ public:
 
 class ParamOption : public Param
 {
-public:
+  public:
     ParamOption(std::string name, std::vector<std::string> labels, int defaultIndex);
     static std::shared_ptr<ParamOption> Create(std::string name, std::vector<std::string> labels,
                                                int defaultIndex = 0)
@@ -90,13 +87,13 @@ public:
     const std::string& GetElementName(size_t i) const { return labels[i]; }
     int GetIndex() const { return static_cast<int>(value); }
 
-private:
+  private:
     std::vector<std::string> labels;
 };
 
 class ParamText : public Param
 {
-public:
+  public:
     ParamText(std::string name, std::string text, FFUInt32 type = ffgl::FF_TYPE_TEXT);
     static std::shared_ptr<ParamText> Create(std::string name, std::string text = "")
     {
@@ -107,14 +104,14 @@ public:
     const std::string& GetText() const { return text; }
     const std::string& GetDefaultText() const { return defaultText; }
 
-private:
+  private:
     std::string text;
     std::string defaultText;
 };
 
 class ParamFile : public ParamText
 {
-public:
+  public:
     ParamFile(std::string name, std::vector<std::string> extensions, std::string path = "");
     static std::shared_ptr<ParamFile> Create(std::string name, std::vector<std::string> extensions,
                                              std::string path = "")
@@ -123,7 +120,7 @@ public:
     }
     const std::vector<std::string>& GetExtensions() const { return extensions; }
 
-private:
+  private:
     std::vector<std::string> extensions;
 };
 } // namespace ffglqs

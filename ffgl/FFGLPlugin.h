@@ -14,7 +14,7 @@ namespace ffgl
 {
 class CFFGLPluginManager
 {
-public:
+  public:
     virtual ~CFFGLPluginManager() = default;
 
     size_t GetNumParams() const { return params.size(); }
@@ -26,7 +26,7 @@ public:
     unsigned GetMinInputs() const { return minInputs; }
     unsigned GetMaxInputs() const { return maxInputs; }
 
-protected:
+  protected:
     void SetMinInputs(unsigned n) { minInputs = n; }
     void SetMaxInputs(unsigned n) { maxInputs = n; }
 
@@ -36,7 +36,7 @@ protected:
 
 class CFFGLPlugin : public CFFGLPluginManager
 {
-public:
+  public:
     ~CFFGLPlugin() override = default;
 
     virtual FFResult InitGL(const FFGLViewportStruct* viewport) = 0;
@@ -60,7 +60,7 @@ public:
     void SetHostInfo(const char* name, const char* version);
     bool IsGLInitialised() const { return glInitialised; }
 
-protected:
+  protected:
     FFGLViewportStruct currentViewport{0, 0, 0, 0};
     double hostTime = 0.0;
     float bpm = 120.0f;
@@ -68,7 +68,7 @@ protected:
     bool glInitialised = false;
     std::string hostName, hostVersion;
 
-private:
+  private:
     char displayBuffer[16] = {};
 };
 } // namespace ffgl

@@ -9,8 +9,8 @@ const CFFGLPluginInfo* gRegistered = nullptr;
 
 CFFGLPluginInfo::CFFGLPluginInfo(FactoryFunction f, const char* uniqueId, const char* name,
                                  unsigned apiMajor, unsigned apiMinor, unsigned pluginMajor,
-                                 unsigned pluginMinor, FFUInt32 pluginType,
-                                 const char* description, const char* about)
+                                 unsigned pluginMinor, FFUInt32 pluginType, const char* description,
+                                 const char* about)
     : factory(f)
 {
     info.APIMajorVersion = apiMajor;
@@ -28,4 +28,7 @@ CFFGLPluginInfo::CFFGLPluginInfo(FactoryFunction f, const char* uniqueId, const 
     gRegistered = this;
 }
 
-const CFFGLPluginInfo* CFFGLPluginInfo::Registered() { return gRegistered; }
+const CFFGLPluginInfo* CFFGLPluginInfo::Registered()
+{
+    return gRegistered;
+}

@@ -21,7 +21,7 @@ template <typename T> FFResult PluginFactory(ffgl::CFFGLPlugin** out)
 
 class CFFGLPluginInfo
 {
-public:
+  public:
     CFFGLPluginInfo(FactoryFunction factory, const char* uniqueId, const char* name,
                     unsigned apiMajor, unsigned apiMinor, unsigned pluginMajor,
                     unsigned pluginMinor, FFUInt32 pluginType, const char* description,
@@ -34,7 +34,7 @@ public:
     // The one registered plug-in of this module, or null.
     static const CFFGLPluginInfo* Registered();
 
-private:
+  private:
     PluginInfoStruct info{};
     PluginExtendedInfoStruct extended{};
     FactoryFunction factory;

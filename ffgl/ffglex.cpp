@@ -137,7 +137,7 @@ bool FFGLScreenQuad::Initialise()
     if (vao) return true;
     // x, y, z, w, u, v for two triangles.
     static const float kVerts[] = {
-        -1, -1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1,
+        -1, -1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, 1,  1, 0, 1, 1, 1,
         -1, -1, 0, 1, 0, 0, 1, 1,  0, 1, 1, 1, -1, 1, 0, 1, 0, 1,
     };
     GLint prevVao = 0, prevBuf = 0;
@@ -192,7 +192,10 @@ ScopedShaderBinding::ScopedShaderBinding(GLuint program)
     glUseProgram(program);
 }
 
-ScopedShaderBinding::~ScopedShaderBinding() { glUseProgram(static_cast<GLuint>(prev)); }
+ScopedShaderBinding::~ScopedShaderBinding()
+{
+    glUseProgram(static_cast<GLuint>(prev));
+}
 
 ScopedSamplerActivation::ScopedSamplerActivation(GLuint unit)
 {
@@ -200,7 +203,10 @@ ScopedSamplerActivation::ScopedSamplerActivation(GLuint unit)
     glActiveTexture(GL_TEXTURE0 + unit);
 }
 
-ScopedSamplerActivation::~ScopedSamplerActivation() { glActiveTexture(static_cast<GLenum>(prev)); }
+ScopedSamplerActivation::~ScopedSamplerActivation()
+{
+    glActiveTexture(static_cast<GLenum>(prev));
+}
 
 Scoped2DTextureBinding::Scoped2DTextureBinding(GLuint texture)
 {
@@ -213,13 +219,21 @@ Scoped2DTextureBinding::~Scoped2DTextureBinding()
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev));
 }
 
-ScopedViewport::ScopedViewport() { glGetIntegerv(GL_VIEWPORT, vp); }
-ScopedViewport::~ScopedViewport() { glViewport(vp[0], vp[1], vp[2], vp[3]); }
+ScopedViewport::ScopedViewport()
+{
+    glGetIntegerv(GL_VIEWPORT, vp);
+}
+ScopedViewport::~ScopedViewport()
+{
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+}
 
 static void SetCap(GLenum cap, GLboolean on)
 {
-    if (on) glEnable(cap);
-    else glDisable(cap);
+    if (on)
+        glEnable(cap);
+    else
+        glDisable(cap);
 }
 
 namespace

@@ -14,7 +14,7 @@ extern const char* const kPassVertexShader;
 
 class FFGLShader
 {
-public:
+  public:
     FFGLShader() = default;
     FFGLShader(const FFGLShader&) = delete;
     FFGLShader& operator=(const FFGLShader&) = delete;
@@ -36,71 +36,71 @@ public:
     void Set(const char* name, float x, float y) const;
     void Set(const char* name, float x, float y, float z, float w) const;
 
-private:
+  private:
     GLuint program = 0;
 };
 
 // Two triangles covering clip space; attribute 0 vec4 position, 1 vec2 uv.
 class FFGLScreenQuad
 {
-public:
+  public:
     bool Initialise();
     void Draw() const; // binds and unbinds its own vertex array
     void Release();
     bool IsReady() const { return vao != 0; }
 
-private:
+  private:
     GLuint vao = 0, vbo = 0;
 };
 
 class ScopedFBOBinding
 {
-public:
+  public:
     // Binds `fbo` for drawing and reading; restores both previous bindings.
     explicit ScopedFBOBinding(GLuint fbo);
     ~ScopedFBOBinding();
 
-private:
+  private:
     GLint prevDraw = 0, prevRead = 0;
 };
 
 class ScopedShaderBinding
 {
-public:
+  public:
     explicit ScopedShaderBinding(GLuint program);
     ~ScopedShaderBinding();
 
-private:
+  private:
     GLint prev = 0;
 };
 
 class ScopedSamplerActivation
 {
-public:
+  public:
     explicit ScopedSamplerActivation(GLuint unit);
     ~ScopedSamplerActivation();
 
-private:
+  private:
     GLint prev = GL_TEXTURE0;
 };
 
 class Scoped2DTextureBinding
 {
-public:
+  public:
     explicit Scoped2DTextureBinding(GLuint texture);
     ~Scoped2DTextureBinding();
 
-private:
+  private:
     GLint prev = 0;
 };
 
 class ScopedViewport
 {
-public:
+  public:
     ScopedViewport(); // remembers the current viewport
     ~ScopedViewport();
 
-private:
+  private:
     GLint vp[4] = {0, 0, 0, 0};
 };
 
@@ -114,13 +114,13 @@ private:
 // and clear colour go back to the host's own values.
 class ScopedHostState
 {
-public:
+  public:
     ScopedHostState();
     ~ScopedHostState();
     ScopedHostState(const ScopedHostState&) = delete;
     ScopedHostState& operator=(const ScopedHostState&) = delete;
 
-private:
+  private:
     static constexpr int kUnits = 16;
     static constexpr int kPixelStore = 8;
     GLboolean scissor, stencil, srgb;

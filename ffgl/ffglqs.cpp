@@ -24,7 +24,10 @@ bool LoadGL()
     return loaded;
 }
 
-Plugin::Plugin() { createdNs = fxplat::MonotonicNs(); }
+Plugin::Plugin()
+{
+    createdNs = fxplat::MonotonicNs();
+}
 
 Param* Plugin::FindParam(const char* name) const
 {

@@ -19,7 +19,7 @@ namespace ffglqs
 {
 class Plugin : public ffgl::CFFGLPlugin
 {
-public:
+  public:
     Plugin();
     ~Plugin() override = default;
 
@@ -46,7 +46,7 @@ public:
     int GetFrame() const { return frame; }
     const FFGLViewportStruct& GetViewport() const { return currentViewport; }
 
-protected:
+  protected:
     // Hooks for the effect framework.
     virtual bool OnGLInit() { return true; }
     virtual bool RenderFrame(ProcessOpenGLStruct* process) = 0;
@@ -61,7 +61,7 @@ protected:
     int frame = 0;
     int64_t createdNs = 0;
 
-private:
+  private:
     void SetStandardUniforms();
     std::string fragmentBody;
     std::vector<GLint> paramLocations;
@@ -69,7 +69,7 @@ private:
 
 class Effect : public Plugin
 {
-public:
+  public:
     Effect() = default;
 };
 

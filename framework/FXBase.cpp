@@ -15,7 +15,8 @@ namespace
 {
 bool DemoClock()
 {
-    static const bool on = [] {
+    static const bool on = []
+    {
         bool found = false;
         fxplat::GetEnv("FX_DEMO_CLOCK", &found);
         return found;
@@ -97,7 +98,8 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
                                  scopeKind == 1 ? 1 : 0));
     AddParam(ParamRange::Create("Luma_Key", 0.12f, 0.0f, 1.0f));
     AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
-    for (auto& p : params) p->SetDisplayName(Underscores2Spaces(p->GetName()));
+    for (auto& p : params)
+        p->SetDisplayName(Underscores2Spaces(p->GetName()));
 
     genericInertia = WantsGenericInertia(source);
     MainSwitches sw{genericInertia, look3D != 0, motionReveal, brandOverlay};
@@ -191,20 +193,26 @@ void FXBase::RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint 
     if (HasParam("Scope") && ParamValue("Scope", 1.0f) < 0.5f) maskMode = 2.0f;
     const float lumaKey = ParamValue("Luma_Key", 0.12f);
 
-    RunPass(maskField, maskProgram, quad, {{"inputTexture", inputTex}}, [&](auto& p) {
-        p.Set("maxUV", maxU, maxV);
-        p.Set("fieldTexel", ftx, fty);
-        p.Set("maskMode", maskMode);
-        p.Set("lumaKey", lumaKey);
-    });
-    RunPass(blurScratch, blurProgram, quad, {{"src", maskField.texture}}, [&](auto& p) {
-        p.Set("dir", ftx, 0.0f);
-        p.Set("passIndex", 0.0f);
-    });
-    RunPass(maskField, blurProgram, quad, {{"src", blurScratch.texture}}, [&](auto& p) {
-        p.Set("dir", 0.0f, fty);
-        p.Set("passIndex", 1.0f);
-    });
+    RunPass(maskField, maskProgram, quad, {{"inputTexture", inputTex}},
+            [&](auto& p)
+            {
+                p.Set("maxUV", maxU, maxV);
+                p.Set("fieldTexel", ftx, fty);
+                p.Set("maskMode", maskMode);
+                p.Set("lumaKey", lumaKey);
+            });
+    RunPass(blurScratch, blurProgram, quad, {{"src", maskField.texture}},
+            [&](auto& p)
+            {
+                p.Set("dir", ftx, 0.0f);
+                p.Set("passIndex", 0.0f);
+            });
+    RunPass(maskField, blurProgram, quad, {{"src", blurScratch.texture}},
+            [&](auto& p)
+            {
+                p.Set("dir", 0.0f, fty);
+                p.Set("passIndex", 1.0f);
+            });
 
     // Field stabiliser: frame-rate independent easing from the previous dt.
     const float edge = ParamValue("Edge_Smooth", 0.8f);
@@ -214,7 +222,8 @@ void FXBase::RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint 
             1.0 - std::pow(static_cast<double>(0.9f * edge), 60.0 * static_cast<double>(frameDt)));
     RunPass(stabField.Next(), fieldStabProgram, quad,
             {{"curTex", maskField.texture}, {"prevTex", stabField.Newest().texture}},
-            [&](auto& p) {
+            [&](auto& p)
+            {
                 p.Set("amin", amin);
                 p.Set("warm", stabWarm.Warm());
             });
@@ -225,11 +234,12 @@ void FXBase::RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint 
     {
         const float sens = ParamValue("Motion_Sens", 0.5f);
         const float d = std::clamp(ParamValue("Motion_Decay", 0.9f), 0.0f, 0.999f);
-        const float decay =
-            static_cast<float>(std::pow(static_cast<double>(d), 60.0 * static_cast<double>(frameDt)));
+        const float decay = static_cast<float>(
+            std::pow(static_cast<double>(d), 60.0 * static_cast<double>(frameDt)));
         RunPass(motionField.Next(), motionProgram, quad,
                 {{"inputTexture", inputTex}, {"prevTex", motionField.Newest().texture}},
-                [&](auto& p) {
+                [&](auto& p)
+                {
                     p.Set("maxUV", maxU, maxV);
                     p.Set("fieldTexel", ftx, fty);
                     p.Set("sens", sens);
@@ -251,7 +261,8 @@ void FXBase::RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint 
     const float inertia = ParamValue("Inertia", 1.0f);
     RunPass(physGrad, physGradProgram, quad,
             {{"fieldTex", stabField.Newest().texture}, {"physVTex", physVel.Newest().texture}},
-            [&](auto& p) {
+            [&](auto& p)
+            {
                 p.Set("fieldTexel", ftx, fty);
                 p.Set("dt", frameDt);
             });
@@ -264,7 +275,8 @@ void FXBase::RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint 
              {"physTex", physField.Newest().texture},
              {"physVTex", physVel.Newest().texture},
              {"gradTex", physGrad.texture}},
-            [&](auto& p) {
+            [&](auto& p)
+            {
                 p.Set("fieldTexel", ftx, fty);
                 p.Set("dt", frameDt);
                 p.Set("warm", physWarm.Warm());
@@ -276,7 +288,8 @@ void FXBase::RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint 
 
     if (inertiaPrePass && inertia > 0.0f && inertiaField.Valid())
     {
-        const float aspYX = static_cast<float>(hostVp[3]) / static_cast<float>(std::max(1, hostVp[2]));
+        const float aspYX =
+            static_cast<float>(hostVp[3]) / static_cast<float>(std::max(1, hostVp[2]));
         RunPass(inertiaField, inertiaProgram, quad, {{"physTex", physField.Newest().texture}},
                 [&](auto& p) { p.Set("aspYX", aspYX); });
     }
@@ -291,7 +304,8 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     const FFGLTextureStruct& in = *process->inputTextures[0];
     // A name the host no longer owns would bind nothing and leave a GL error.
     if (in.Handle == 0 || !glIsTexture(in.Handle) || in.Width == 0 || in.Height == 0) return false;
-    const float maxU = static_cast<float>(in.Width) / static_cast<float>(std::max(in.HardwareWidth, in.Width));
+    const float maxU =
+        static_cast<float>(in.Width) / static_cast<float>(std::max(in.HardwareWidth, in.Width));
     const float maxV =
         static_cast<float>(in.Height) / static_cast<float>(std::max(in.HardwareHeight, in.Height));
 
@@ -307,8 +321,8 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     glGetIntegerv(GL_VIEWPORT, hostVp);
     renderScale = RenderScale(ParamValue("Render_Scale", 0.0f), hostVp[2], hostVp[3]);
     renderSize = RenderSize(hostVp[2], hostVp[3], renderScale);
-    inertiaPrePass = genericInertia && static_cast<double>(renderSize.w) * renderSize.h >
-                                           kInertiaFieldPixels;
+    inertiaPrePass =
+        genericInertia && static_cast<double>(renderSize.w) * renderSize.h > kInertiaFieldPixels;
     UpdateBarCounter();
 
     PassTiming::StageBegin(kStageStab);
@@ -362,7 +376,8 @@ void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint h
     shader.Set("maxUV", maxU, maxV);
     shader.Set("fieldTexel", 1.0f / kFieldWidth, 1.0f / static_cast<float>(fieldH));
     if (scaled)
-        shader.Set("resolution", static_cast<float>(renderSize.w), static_cast<float>(renderSize.h));
+        shader.Set("resolution", static_cast<float>(renderSize.w),
+                   static_cast<float>(renderSize.h));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, stabField.Newest().texture);
     shader.Set("maskField", 1);
@@ -470,9 +485,9 @@ void FXBase::ReleaseTargets()
 
 void FXBase::ReleaseGL()
 {
-    for (ffglex::FFGLShader* p : {&maskProgram, &blurProgram, &motionProgram, &physGradProgram,
-                                  &physicsProgram,
-                                  &fieldStabProgram, &inertiaProgram, &blitProgram})
+    for (ffglex::FFGLShader* p :
+         {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
+          &fieldStabProgram, &inertiaProgram, &blitProgram})
         p->FreeGLResources();
     ReleaseTargets();
     blitFailed = false;

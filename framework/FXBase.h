@@ -23,7 +23,7 @@ namespace fx
 {
 class FXBase : public ffglqs::Effect
 {
-public:
+  public:
     FXBase();
     ~FXBase() override;
 
@@ -48,7 +48,7 @@ public:
     float RenderScaleUsed() const { return renderScale; }
     Size RenderSizeUsed() const { return renderSize; }
 
-protected:
+  protected:
     // Effect-constructor API.
     void SetMotionFieldPass(bool on) { motionFieldPass = on; }
     void SetBrandOverlay(bool on) { brandOverlay = on; }
@@ -77,7 +77,7 @@ protected:
     // Bars elapsed: grows by one when the host bar phase falls by more than 0.5.
     void UpdateBarCounter();
 
-private:
+  private:
     bool AllocateFieldSet(int height);
     void RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4]);
     void RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4],
@@ -118,8 +118,8 @@ private:
     double demoPrevTime = 0.0;
 
     // Programs.
-    ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram,
-        physicsProgram, fieldStabProgram, inertiaProgram, blitProgram;
+    ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
+        fieldStabProgram, inertiaProgram, blitProgram;
     bool blitFailed = false;
 
     // Targets.

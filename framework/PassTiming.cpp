@@ -29,7 +29,8 @@ Timers& State()
 
 bool PassTiming::Enabled()
 {
-    static const bool on = [] {
+    static const bool on = []
+    {
         bool found = false;
         fxplat::GetEnv("FX_PASS_TIMES", &found);
         return found;
@@ -72,6 +73,7 @@ void PassTiming::FrameReport()
                  "blit %.3f debris %.3f\n",
                  t.sums[0] / 30, t.sums[1] / 30, t.sums[2] / 30, t.sums[3] / 30, t.sums[4] / 30,
                  t.sums[5] / 30, t.sums[6] / 30, t.sums[7] / 30);
-    for (double& s : t.sums) s = 0;
+    for (double& s : t.sums)
+        s = 0;
 }
 } // namespace fx

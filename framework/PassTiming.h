@@ -4,8 +4,8 @@
 // averages over 30 frames are printed to standard error:
 //   "passes ms: stab ... fields ... hist ... pre ... state ... main ... blit ... debris ..."
 // The queries are created once, in the first context that renders, and live
-// until the module unloads. Off (the default) it costs one branch per stage. Reading the results waits
-// for the GPU, so it is a diagnostic, never on in a show.
+// until the module unloads. Off (the default) it costs one branch per stage. Reading the results
+// waits for the GPU, so it is a diagnostic, never on in a show.
 namespace fx
 {
 enum Stage
@@ -23,7 +23,7 @@ enum Stage
 
 class PassTiming
 {
-public:
+  public:
     static bool Enabled();
     // Ends the open stage query and begins stage i.
     static void StageBegin(int stage);

@@ -60,7 +60,13 @@ void SharedTargetPool::Drop(Entry* entry)
     pool.erase(it);
 }
 
-RenderTarget* SharedTargetPool::Target(Entry* entry) { return entry ? &entry->target : nullptr; }
+RenderTarget* SharedTargetPool::Target(Entry* entry)
+{
+    return entry ? &entry->target : nullptr;
+}
 
-size_t SharedTargetPool::Size() { return Pool().size(); }
+size_t SharedTargetPool::Size()
+{
+    return Pool().size();
+}
 } // namespace fx

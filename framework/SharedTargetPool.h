@@ -11,7 +11,7 @@ namespace fx
 {
 class SharedTargetPool
 {
-public:
+  public:
     struct Entry;
 
     // A reference to the entry for (current GL context, w, h): `current` is

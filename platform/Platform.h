@@ -38,8 +38,7 @@ struct DirEntry
 };
 // Lists `dir` (without "." and ".."), at most `maxEntries` entries. False when
 // the folder cannot be opened.
-bool ListDirectory(const std::string& dir, std::vector<DirEntry>& out,
-                   size_t maxEntries = 100000);
+bool ListDirectory(const std::string& dir, std::vector<DirEntry>& out, size_t maxEntries = 100000);
 
 struct FileInfo
 {

@@ -26,11 +26,13 @@ ZEPH_HeatSweep::ZEPH_HeatSweep()
 
     RegisterTextLines(
         {
-            TextLineSpec{"Top_Bar", "HEAT SWEEP|CAM I|\xC2\xB0"
-                        "C|AIRPORT TERMINAL",
-             4},
+            TextLineSpec{"Top_Bar",
+                         "HEAT SWEEP|CAM I|\xC2\xB0"
+                         "C|AIRPORT TERMINAL",
+                         4},
             TextLineSpec{"Bottom_Bar",
-             "THE FOUNDRY ON ELM STREET RIVERTON \xE2\x80\xA2 SATURDAY JUNE 14TH 2025", 1},
+                         "THE FOUNDRY ON ELM STREET RIVERTON \xE2\x80\xA2 SATURDAY JUNE 14TH 2025",
+                         1},
             TextLineSpec{"Names", "NOVA|KITE RUNNER|DJ MARLOW|BLUEPRINTS|YoY|SEAGLASS|FERN|ARO", 8},
         },
         true, 1, 2);

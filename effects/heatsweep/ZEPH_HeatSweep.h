@@ -8,7 +8,7 @@
 
 class ZEPH_HeatSweep : public fx::Branded<fx::BlobFX>
 {
-public:
+  public:
     ZEPH_HeatSweep();
     ~ZEPH_HeatSweep() override;
 };

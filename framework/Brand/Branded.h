@@ -24,11 +24,11 @@ using fxbrand::TextLineSpec;
 
 template <typename T> class Branded : public T
 {
-public:
+  public:
     Branded() = default;
     ~Branded() override = default; // GL objects go in ReleaseGL only
 
-protected:
+  protected:
     void RegisterTextLines(const std::vector<TextLineSpec>& table, bool withFont,
                            int logoPlaceDefault, int fontDefault)
     {
@@ -56,7 +56,8 @@ protected:
         {
             const std::vector<std::string>& names = fxbrand::FontCatalogueNames();
             int last = std::max(0, static_cast<int>(names.size()) - 1);
-            auto font = ffglqs::ParamOption::Create("Font", names, std::clamp(fontDefault, 0, last));
+            auto font =
+                ffglqs::ParamOption::Create("Font", names, std::clamp(fontDefault, 0, last));
             if (!textLines.empty()) font->SetGroup("Text");
             this->AddParam(font);
         }
@@ -72,7 +73,8 @@ protected:
         this->AddParam(ffglqs::ParamRange::Create("Logo_Y", 0.0f, -0.5f, 0.5f));
         this->AddParam(ffglqs::ParamRange::Create("Logo_Opacity", 1.0f, 0.0f, 1.0f));
         const auto& ps = this->GetParams();
-        for (size_t i = first; i < ps.size(); ++i) ps[i]->SetGroup("Logo");
+        for (size_t i = first; i < ps.size(); ++i)
+            ps[i]->SetGroup("Logo");
     }
 
     // This frame's lines before "{TIME}" and "{DATE}" are filled in.
@@ -127,8 +129,7 @@ protected:
         if (rowLoc >= 0) glUniform4fv(rowLoc, kMaxBrandLines, rowTable);
         program.Set("brandLines", lines.Count());
 
-        const float place =
-            static_cast<float>(RoundIndex(this->ParamValue("Logo_Place", 0.0f)));
+        const float place = static_cast<float>(RoundIndex(this->ParamValue("Logo_Place", 0.0f)));
         program.Set("brandLogoInfo", logo.loaded ? 1.0f : 0.0f, logo.aspect, place,
                     this->ParamValue("Logo_Opacity", 1.0f));
         program.Set("brandLogoPos", this->ParamValue("Logo_X", 0.0f),
@@ -155,7 +156,7 @@ protected:
     std::string singleTextName;
     std::vector<TextLineSlot> textLines;
 
-private:
+  private:
     std::string_view TextOf(const char* name) const
     {
         const ffglqs::Param* p = this->FindParam(name);

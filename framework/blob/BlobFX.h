@@ -12,19 +12,19 @@ namespace fx
 {
 class BlobFX : public FXBase
 {
-public:
+  public:
     BlobFX() = default;
     ~BlobFX() override = default; // pack buffer and fence go in ReleaseGL only
 
     const fxblob::BlobAnalysis& Blobs() const { return blobs; }
     bool ReadBackInFlight() const { return fence != nullptr; }
 
-protected:
+  protected:
     void ReleaseGL() override;
     void SetEffectUniforms(const ffglex::FFGLShader& program) override;
     void AfterAnalysis() override;
 
-private:
+  private:
     fxblob::BlobParams ReadParams() const;
     void Poll(const fxblob::BlobParams& p);
     void StartReadBack(const fxblob::BlobParams& p);

@@ -17,11 +17,15 @@ std::string GetEnv(const char* name, bool* found)
     return v ? std::string(v) : std::string();
 }
 
-static std::string Home() { return GetEnv("HOME"); }
+static std::string Home()
+{
+    return GetEnv("HOME");
+}
 
 static std::string StripTrailing(std::string p)
 {
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p;
 }
 
@@ -56,7 +60,10 @@ std::vector<std::string> FontFolders()
     return out;
 }
 
-char PathSeparator() { return '/'; }
+char PathSeparator()
+{
+    return '/';
+}
 
 std::string JoinPath(const std::string& dir, const std::string& name)
 {
@@ -148,7 +155,10 @@ int64_t MonotonicNs()
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void* CurrentGLContext() { return reinterpret_cast<void*>(eglGetCurrentContext()); }
+void* CurrentGLContext()
+{
+    return reinterpret_cast<void*>(eglGetCurrentContext());
+}
 
 void DebugOutput(const char* message)
 {

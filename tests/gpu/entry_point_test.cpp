@@ -108,7 +108,8 @@ TEST(EntryPoint, ParameterTableInHostOrder)
     EXPECT_EQ(top.defaultText, "HEAT SWEEP|CAM I|\xC2\xB0"
                                "C|AIRPORT TERMINAL");
     const auto& logo = ps[static_cast<size_t>(m.Find("Logo"))];
-    EXPECT_EQ(logo.extensions, (std::vector<std::string>{"png", "jpg", "jpeg", "bmp", "tga", "gif"}));
+    EXPECT_EQ(logo.extensions,
+              (std::vector<std::string>{"png", "jpg", "jpeg", "bmp", "tga", "gif"}));
     const auto& font = ps[static_cast<size_t>(m.Find("Font"))];
     ASSERT_GE(font.elements.size(), 9u);
     EXPECT_EQ(font.elements[0], "Built-in Pixel");
@@ -162,10 +163,10 @@ TEST(EntryPoint, ValuesRoundTripThroughTheHost)
         const char* name;
         float set, expect;
     } cases[] = {
-        {"Threshold", 0.3f, 0.3f},      {"Max_Blobs", 16, 16},       {"Max_Blobs", 40, 16},
-        {"Logo_X", -0.7f, -0.5f},       {"Inertia", 1.5f, 1.5f},     {"Render_Scale", 3, 3},
-        {"Render_Scale", 2.5f, 3},      {"Render_Scale", 4, 0},      {"Render_Scale", -1, 0},
-        {"Material", 1e9f, 0},          {"Scope", 1, 1},             {"Logo_Size", INFINITY, 4},
+        {"Threshold", 0.3f, 0.3f}, {"Max_Blobs", 16, 16},   {"Max_Blobs", 40, 16},
+        {"Logo_X", -0.7f, -0.5f},  {"Inertia", 1.5f, 1.5f}, {"Render_Scale", 3, 3},
+        {"Render_Scale", 2.5f, 3}, {"Render_Scale", 4, 0},  {"Render_Scale", -1, 0},
+        {"Material", 1e9f, 0},     {"Scope", 1, 1},         {"Logo_Size", INFINITY, 4},
     };
     for (const Case& c : cases)
     {
@@ -201,8 +202,12 @@ TEST(EntryPoint, LifecycleAndFrames)
     for (int round = 0; round < 2; ++round)
     {
         Rig rig(HeatSweep(), 96, 54, 10);
-        rig.Fill([](int x, int y) { return gputest::Rgba{uint8_t(x * 2), uint8_t(y * 4), 80, 255}; });
-        for (int i = 0; i < 4; ++i) rig.Frame();
+        rig.Fill(
+            [](int x, int y) {
+                return gputest::Rgba{uint8_t(x * 2), uint8_t(y * 4), 80, 255};
+            });
+        for (int i = 0; i < 4; ++i)
+            rig.Frame();
         // A frame without an input texture fails and leaves the host state.
         EXPECT_EQ(rig.inst->Process(rig.out, nullptr), FF_FAIL);
         EXPECT_EQ(rig.inst->stateError, "");

@@ -7,8 +7,11 @@ namespace
 {
 class BrokenShader : public fx::FXBase
 {
-public:
-    BrokenShader() { SetupEffect("void main() { fragColor = vec4( undefinedThing ); }\n", 0, 0, 1); }
+  public:
+    BrokenShader()
+    {
+        SetupEffect("void main() { fragColor = vec4( undefinedThing ); }\n", 0, 0, 1);
+    }
 };
 
 const CFFGLPluginInfo gInfo(PluginFactory<BrokenShader>, "ZQ7B", "Veyra Broken", 2, 1, 1, 0,

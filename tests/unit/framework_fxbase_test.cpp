@@ -25,7 +25,8 @@ struct Probe : FXBase
     std::vector<std::string> Names() const
     {
         std::vector<std::string> n;
-        for (auto& p : GetParams()) n.push_back(p->GetName());
+        for (auto& p : GetParams())
+            n.push_back(p->GetName());
         return n;
     }
 };
@@ -94,12 +95,12 @@ TEST(Clock, DemoClockFollowsHostTimeWithClampedDelta)
         double host;
         float time, delta;
     } steps[] = {
-        {0.5, 0.5f, 0.25f},          // first step from 0: clamped to 0.25
-        {0.6, 0.6f, 0.1f},           //
-        {0.6, 0.6f, 0.0f},           // standing still
-        {0.4, 0.4f, 0.0f},           // backwards: not positive -> 0
-        {4096.5, 0.5f, 0.1f},        // modulo 4096 s
-        {-1.0, 4095.0f, 0.25f},      // negative host time wraps into range
+        {0.5, 0.5f, 0.25f},     // first step from 0: clamped to 0.25
+        {0.6, 0.6f, 0.1f},      //
+        {0.6, 0.6f, 0.0f},      // standing still
+        {0.4, 0.4f, 0.0f},      // backwards: not positive -> 0
+        {4096.5, 0.5f, 0.1f},   // modulo 4096 s
+        {-1.0, 4095.0f, 0.25f}, // negative host time wraps into range
     };
     int frame = p.GetFrame();
     for (const Step& s : steps)
@@ -118,8 +119,8 @@ TEST(Clock, BarCounterCountsFallingPhases)
     struct Step
     {
         float phase, beatClock;
-    } steps[] = {{0.1f, 0.1f}, {0.5f, 0.5f}, {0.95f, 0.95f}, {0.02f, 1.02f},
-                 {0.6f, 1.6f}, {0.3f, 1.3f}, {0.05f, 1.05f}, {0.9f, 1.9f}, {0.3f, 2.3f}};
+    } steps[] = {{0.1f, 0.1f}, {0.5f, 0.5f},   {0.95f, 0.95f}, {0.02f, 1.02f}, {0.6f, 1.6f},
+                 {0.3f, 1.3f}, {0.05f, 1.05f}, {0.9f, 1.9f},   {0.3f, 2.3f}};
     for (const Step& s : steps)
     {
         p.SetBeatInfo(120, s.phase);

@@ -7,7 +7,7 @@ namespace
 {
 class PassThrough : public ffglqs::Effect
 {
-public:
+  public:
     PassThrough()
     {
         SetMinInputs(1);
@@ -16,7 +16,7 @@ public:
                           "void main() { fragColor = texture( inputTexture, i_uv ); }\n");
     }
 
-protected:
+  protected:
     bool RenderFrame(ProcessOpenGLStruct* process) override
     {
         if (!process || process->numInputTextures < 1 || !process->inputTextures ||
@@ -26,8 +26,11 @@ protected:
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, in.Handle);
         shader.Set("inputTexture", 0);
-        shader.Set("maxUV", static_cast<float>(in.Width) / static_cast<float>(in.HardwareWidth ? in.HardwareWidth : 1),
-                   static_cast<float>(in.Height) / static_cast<float>(in.HardwareHeight ? in.HardwareHeight : 1));
+        shader.Set("maxUV",
+                   static_cast<float>(in.Width) /
+                       static_cast<float>(in.HardwareWidth ? in.HardwareWidth : 1),
+                   static_cast<float>(in.Height) /
+                       static_cast<float>(in.HardwareHeight ? in.HardwareHeight : 1));
         quad.Draw();
         glBindTexture(GL_TEXTURE_2D, 0);
         return true;

@@ -54,7 +54,8 @@ bool GLContext::Create(std::string& error)
                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                               EGL_NONE};
-    EGLContext ctx = eglCreateContext(dpy, n > 0 ? cfg : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, ctxAttr);
+    EGLContext ctx =
+        eglCreateContext(dpy, n > 0 ? cfg : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, ctxAttr);
     if (ctx == EGL_NO_CONTEXT)
     {
         error = "cannot create an OpenGL 4.1 core context";
@@ -175,10 +176,12 @@ void InputTexture::Release()
 std::string CheckHostState(GLuint hostFbo, const int viewport[4])
 {
     std::ostringstream out;
-    auto expect = [&](const char* what, GLint got, GLint want) {
+    auto expect = [&](const char* what, GLint got, GLint want)
+    {
         if (got != want) out << what << " is " << got << ", expected " << want << "; ";
     };
-    auto geti = [](GLenum e) {
+    auto geti = [](GLenum e)
+    {
         GLint v = 0;
         glGetIntegerv(e, &v);
         return v;
@@ -208,8 +211,7 @@ std::string CheckHostState(GLuint hostFbo, const int viewport[4])
     for (int i = 0; i < 4; ++i)
         if (vp[i] != viewport[i])
         {
-            out << "viewport is " << vp[0] << "," << vp[1] << "," << vp[2] << "," << vp[3]
-                << "; ";
+            out << "viewport is " << vp[0] << "," << vp[1] << "," << vp[2] << "," << vp[3] << "; ";
             break;
         }
     GLint pm[2];
@@ -227,7 +229,8 @@ std::string CheckHostState(GLuint hostFbo, const int viewport[4])
     glGetBooleanv(GL_DEPTH_WRITEMASK, &dm);
     expect("depth mask", dm, GL_TRUE);
     glGetBooleanv(GL_COLOR_WRITEMASK, cm);
-    for (int i = 0; i < 4; ++i) expect("colour mask", cm[i], GL_TRUE);
+    for (int i = 0; i < 4; ++i)
+        expect("colour mask", cm[i], GL_TRUE);
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) out << "GL error 0x" << std::hex << err << std::dec << " pending; ";
     return out.str();

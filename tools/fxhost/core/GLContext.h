@@ -12,7 +12,7 @@ namespace fxhost
 {
 class GLContext
 {
-public:
+  public:
     GLContext() = default;
     ~GLContext();
     GLContext(const GLContext&) = delete;
@@ -25,7 +25,7 @@ public:
     void* Handle() const { return context; }
     bool Valid() const { return context != nullptr; }
 
-private:
+  private:
     void* display = nullptr;
     void* context = nullptr;
 };

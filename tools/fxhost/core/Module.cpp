@@ -20,7 +20,10 @@ FFUInt32 FloatToBits(float f)
     return b;
 }
 
-Module::~Module() { Unload(); }
+Module::~Module()
+{
+    Unload();
+}
 
 FFMixed Module::Call(FFUInt32 code, FFMixed input, void* instance) const
 {

@@ -37,7 +37,7 @@ struct PluginInfo
 
 class Module
 {
-public:
+  public:
     Module() = default;
     ~Module();
     Module(const Module&) = delete;
@@ -58,7 +58,7 @@ public:
     bool HasSetLogCallback() const { return setLog != nullptr; }
     PlugMainFn Entry() const { return plugMain; }
 
-private:
+  private:
     void* handle = nullptr;
     PlugMainFn plugMain = nullptr;
     void* setLog = nullptr;
