@@ -2,6 +2,10 @@
 // nothing reachable from here trusts a pointer the host passes without
 // checking it: struct pointers may be null, instance handles must name a live
 // instance of this module, indices must be in range.
+//
+// Dispatch tries the call families in turn: module metadata, parameter
+// metadata (a table by code, answered from the prototype), lifetime
+// (instantiate, deinstantiate), then calls on a live instance.
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
 #include "ffgl/HostLog.h"

@@ -63,40 +63,45 @@ class FFGLScreenQuad
 
 // Scoped guards: each saves what it changes on construction and puts it back
 // on destruction. Every place that binds GL state inside a host's context
-// uses these.
-class ScopedFBOBinding
+// uses these. Guards are neither copied nor moved.
+class Guard
+{
+  protected:
+    Guard() = default;
+    ~Guard() = default;
+
+  public:
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+};
+
+class ScopedFBOBinding : Guard
 {
   public:
     // Binds `fbo` for drawing and reading; restores both previous bindings.
     explicit ScopedFBOBinding(GLuint fbo);
     ~ScopedFBOBinding();
-    ScopedFBOBinding(const ScopedFBOBinding&) = delete;
-    ScopedFBOBinding& operator=(const ScopedFBOBinding&) = delete;
 
   private:
     GLint prevDraw = 0, prevRead = 0;
 };
 
-class ScopedShaderBinding
+class ScopedShaderBinding : Guard
 {
   public:
     explicit ScopedShaderBinding(GLuint program);
     ~ScopedShaderBinding();
-    ScopedShaderBinding(const ScopedShaderBinding&) = delete;
-    ScopedShaderBinding& operator=(const ScopedShaderBinding&) = delete;
 
   private:
     GLint prev = 0;
 };
 
 // Makes texture unit `unit` active; restores the previously active unit.
-class ScopedSamplerActivation
+class ScopedSamplerActivation : Guard
 {
   public:
     explicit ScopedSamplerActivation(GLuint unit);
     ~ScopedSamplerActivation();
-    ScopedSamplerActivation(const ScopedSamplerActivation&) = delete;
-    ScopedSamplerActivation& operator=(const ScopedSamplerActivation&) = delete;
 
   private:
     GLint prev = GL_TEXTURE0;
@@ -105,67 +110,57 @@ class ScopedSamplerActivation
 // Binds a 2D texture on the active unit, or on `unit` (which is left active
 // both after construction and after destruction); restores the previous
 // binding of that unit.
-class Scoped2DTextureBinding
+class Scoped2DTextureBinding : Guard
 {
   public:
     explicit Scoped2DTextureBinding(GLuint texture);
     Scoped2DTextureBinding(GLuint unit, GLuint texture);
     ~Scoped2DTextureBinding();
-    Scoped2DTextureBinding(const Scoped2DTextureBinding&) = delete;
-    Scoped2DTextureBinding& operator=(const Scoped2DTextureBinding&) = delete;
 
   private:
     GLint prev = 0;
     GLint unit = -1; // -1: the unit that was active
 };
 
-class ScopedViewport
+class ScopedViewport : Guard
 {
   public:
     ScopedViewport();                                       // remembers the current viewport
     ScopedViewport(GLint x, GLint y, GLsizei w, GLsizei h); // ... and sets this one
     ~ScopedViewport();
-    ScopedViewport(const ScopedViewport&) = delete;
-    ScopedViewport& operator=(const ScopedViewport&) = delete;
 
   private:
     GLint vp[4] = {0, 0, 0, 0};
 };
 
 // Binds `buffer` to `target` (a pixel pack or unpack buffer, for example).
-class ScopedBufferBinding
+class ScopedBufferBinding : Guard
 {
   public:
     ScopedBufferBinding(GLenum target, GLuint buffer);
     ~ScopedBufferBinding();
-    ScopedBufferBinding(const ScopedBufferBinding&) = delete;
-    ScopedBufferBinding& operator=(const ScopedBufferBinding&) = delete;
 
   private:
     GLenum target;
     GLint prev = 0;
 };
 
-class ScopedVertexArrayBinding
+class ScopedVertexArrayBinding : Guard
 {
   public:
     explicit ScopedVertexArrayBinding(GLuint vao);
     ~ScopedVertexArrayBinding();
-    ScopedVertexArrayBinding(const ScopedVertexArrayBinding&) = delete;
-    ScopedVertexArrayBinding& operator=(const ScopedVertexArrayBinding&) = delete;
 
   private:
     GLint prev = 0;
 };
 
 // Sets one glPixelStorei parameter.
-class ScopedPixelStore
+class ScopedPixelStore : Guard
 {
   public:
     ScopedPixelStore(GLenum name, GLint value);
     ~ScopedPixelStore();
-    ScopedPixelStore(const ScopedPixelStore&) = delete;
-    ScopedPixelStore& operator=(const ScopedPixelStore&) = delete;
 
   private:
     GLenum name;
@@ -197,13 +192,11 @@ GLuint CreateTexture2D(const Texture2DDesc& desc);
 // texture or buffer bound, VAO 0, fill, no culling, blending and depth test
 // off, colour mask on; scissor, stencil, sRGB, samplers, pixel store layout
 // and clear colour go back to the host's own values.
-class ScopedHostState
+class ScopedHostState : Guard
 {
   public:
     ScopedHostState();
     ~ScopedHostState();
-    ScopedHostState(const ScopedHostState&) = delete;
-    ScopedHostState& operator=(const ScopedHostState&) = delete;
 
   private:
     static constexpr int kUnits = 16;

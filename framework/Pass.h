@@ -5,7 +5,7 @@
 // uniforms, draw the quad; then unbind unit by unit, put back the program,
 // the viewport and the framebuffer bindings.
 //
-//   RunPass(maskField, maskProgram, quad, {{"inputTexture", in.input}},
+//   RunPass(maskField, maskProgram, quad, {{"inputTexture", f.input}},
 //           [&](const ffglex::FFGLShader& p) { p.Set("lumaKey", lumaKey); });
 //
 // A pass that needs more than one draw or work after its draw opens a

@@ -6,6 +6,8 @@
 #include "Probe.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using gputest::Rgba;
 using gputest::Rig;
@@ -634,11 +636,20 @@ TEST(BadViewport, SizeAlternatingEveryFrameAllocatesOnlyOnChange)
     input.Release();
 }
 
+static std::vector<std::string>& HostLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 TEST(BadViewport, FailedAllocationFailsTheFrameAndTheNextOneRetries)
 {
     // The third target of the field set reports an incomplete framebuffer:
     // it is released at once, the frame fails before any pass and leaves the
-    // host state; the next frame allocates the set again and draws.
+    // host state, and the host's log hears of it; the next frame allocates
+    // the set again and draws.
+    HostLines().clear();
+    ASSERT_TRUE(Fields().SetLogCallback([](const char* line) { HostLines().push_back(line); }));
     Rig rig(Fields(), 160, 16);
     ShowField(rig, kInput, kDirect);
     rig.Fill([](int, int) { return Rgba{10, 200, 30, 255}; });
@@ -657,7 +668,12 @@ TEST(BadViewport, FailedAllocationFailsTheFrameAndTheNextOneRetries)
     EXPECT_EQ(probe::CountFramebuffers(&incomplete), before + 2) << "the failed target was kept";
     EXPECT_EQ(incomplete, "");
     EXPECT_EQ(rig.At(80, 8).g, 0) << "a failed frame drew";
+    ASSERT_EQ(HostLines().size(), 1u);
+    EXPECT_NE(HostLines()[0].find("render target 480 x 48"), std::string::npos) << HostLines()[0];
+    EXPECT_NE(HostLines()[0].find("could not be allocated"), std::string::npos) << HostLines()[0];
 
     rig.Frame();
     EXPECT_EQ(rig.At(80, 8).g, 200);
+    EXPECT_EQ(HostLines().size(), 1u);
+    Fields().SetLogCallback(nullptr);
 }
