@@ -319,6 +319,7 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
 
     GLint hostVp[4];
     glGetIntegerv(GL_VIEWPORT, hostVp);
+    perfLog.FrameStart();
     renderScale = RenderScale(ParamValue("Render_Scale", 0.0f), hostVp[2], hostVp[3]);
     renderSize = RenderSize(hostVp[2], hostVp[3], renderScale);
     inertiaPrePass =
@@ -337,6 +338,7 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     RunMainStage(in.Handle, maxU, maxV, hostVp, process->HostFBO);
     PassTiming::StageBegin(kStageDebris);
     PassTiming::FrameReport();
+    perfLog.FrameEnd(hostVp[2], hostVp[3], renderScale);
     return true;
 }
 
@@ -490,6 +492,7 @@ void FXBase::ReleaseGL()
           &fieldStabProgram, &inertiaProgram, &blitProgram})
         p->FreeGLResources();
     ReleaseTargets();
+    perfLog.ReleaseGL();
     blitFailed = false;
     physicsClock = -1.0;
     stabWarm.Reset();

@@ -13,6 +13,7 @@
 // AfterAnalysis, SetBrandUniforms, EndBrandDraw, and ReleaseGL (release your
 // own GL objects, then call the base).
 #include "ffgl/ffglqs.h"
+#include "framework/PerfLog.h"
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
@@ -130,5 +131,6 @@ class FXBase : public ffglqs::Effect
     PingPong stabField, motionField, physField, physVel;
     WarmUp stabWarm, motionWarm, physWarm;
     SharedTargetPool::Entry* scaledEntry = nullptr;
+    PerfLog perfLog;
 };
 } // namespace fx
