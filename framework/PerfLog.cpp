@@ -133,7 +133,7 @@ void PerfLog::Report(double now, int width, int height, float scale)
     l.gpuMax = gpuMax;
     l.cpuAvg = cpuSum / std::max(frames, 1);
     l.cpuMax = cpuMax;
-    char text[256];
+    char text[512];
     const int n = FormatPerfLine(text, sizeof text, l);
 
     // Binary mode: the line feed is written as it is. One write per line, so

@@ -3,10 +3,10 @@
 // summed over 5-second windows and appended as one line to "perf.log" in the
 // log folder (PerfSwitch.h says when it is on and where the file goes):
 //
-//   2026-12-14 01:52:07  Veyra HeatSweep     1920x1080  scale  75%   59.9 fps
-//       gpu   4.12 ms (max   6.80)  cpu  1.31 ms (max  2.02)
+//   2026-12-14 01:23:43  Veyra HeatSweep     640x360   scale 100%    1.6 fps
+//       gpu 682.93 ms (max 787.60)  cpu 278.68 ms (max 398.66)
 //
-// (one line in the file). The GPU time comes from a ring of four timestamp
+// (one line in the file, from llvmpipe). The GPU time comes from a ring of four timestamp
 // query pairs read only once their results are available, so logging never
 // waits for the GPU; when all four are still in flight a frame goes
 // unmeasured on the GPU (its CPU time still counts). A window in which no GPU
