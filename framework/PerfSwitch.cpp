@@ -1,6 +1,6 @@
 #include "framework/PerfSwitch.h"
 
-#include "framework/Brand/LogoPath.h"
+#include "framework/Brand/logo/LogoPath.h"
 #include "platform/Platform.h"
 
 #include <cstdio>
