@@ -279,7 +279,7 @@ void CheckLine(const std::string& line, const char* name, const Instance& in, co
     SCOPED_TRACE(line);
     static const std::regex kFormat(
         R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)  (.{16})  (.{5})x(.{5}) scale (.{3})%  (.{5}) fps  )"
-        R"(gpu (.{6}) ms \(max (.{6})\)  cpu (.{5}) ms \(max (.{5})\)$)");
+        R"(gpu ( *-?\d+\.\d\d) ms \(max ( *-?\d+\.\d\d)\)  cpu (.{5}) ms \(max (.{5})\)$)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, kFormat));
     char size[2][8];
@@ -298,6 +298,9 @@ void CheckLine(const std::string& line, const char* name, const Instance& in, co
         EXPECT_EQ(m[8].str(), "  0.00");
         return;
     }
+    // Real GPU times: at least six characters wide, more on a slow machine.
+    EXPECT_GE(m[7].length(), 6);
+    EXPECT_GE(m[8].length(), 6);
     const double avg = std::stod(m[7]), max = std::stod(m[8]);
     EXPECT_GT(avg, 0.0);
     EXPECT_GE(max, avg);
