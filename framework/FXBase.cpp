@@ -182,6 +182,7 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     // The host finds its framebuffer bound for drawing and reading.
     glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
     PassTiming::FrameReport();
+    perfLog.FrameEnd(f.host.w, f.host.h, renderScale);
     return true;
 }
 
@@ -212,6 +213,7 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct* process, FrameContext& f)
     f.texelY = 1.0f / static_cast<float>(fieldH);
 
     f.host = Viewport::Current();
+    perfLog.FrameStart();
     renderScale = RenderScale(f.params.renderScale, f.host.w, f.host.h);
     renderSize = RenderSize(f.host.w, f.host.h, renderScale);
     inertiaPrePass =
@@ -449,6 +451,7 @@ void FXBase::ReleaseGL()
           &fieldStabProgram, &inertiaProgram, &blitProgram})
         p->FreeGLResources();
     ReleaseTargets();
+    perfLog.ReleaseGL();
     blitFailed = false;
     physicsClock = -1.0;
     stabWarm.Reset();

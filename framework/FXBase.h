@@ -14,6 +14,7 @@
 #include "ffgl/ffglqs.h"
 #include "framework/FrameParams.h"
 #include "framework/Pass.h"
+#include "framework/PerfLog.h"
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
@@ -155,5 +156,6 @@ class FXBase : public ffglqs::Effect
     PingPong stabField, motionField, physField, physVel;
     WarmUp stabWarm, motionWarm, physWarm;
     SharedTargetPool::Entry* scaledEntry = nullptr;
+    PerfLog perfLog;
 };
 } // namespace fx

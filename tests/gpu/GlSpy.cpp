@@ -100,6 +100,10 @@ struct Real
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
     PFNGLGENBUFFERSPROC genBuffers;
     PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+    PFNGLGENQUERIESPROC genQueries;
+    PFNGLDELETEQUERIESPROC deleteQueries;
+    PFNGLQUERYCOUNTERPROC queryCounter;
+    PFNGLBEGINQUERYPROC beginQuery;
 } real;
 
 GLenum GLAPIENTRY SpyClientWaitSync(GLsync s, GLbitfield flags, GLuint64 timeout)
@@ -156,30 +160,88 @@ void GLAPIENTRY SpyGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr s
     real.getBufferSubData(target, offset, size, data);
 }
 
-void QueryResult(const char* fn, GLenum pname)
+// A query's result read without waiting: its availability was asked and
+// answered "yes" since the query was last issued.
+std::set<GLuint> gQueryReady;
+int gHoldQueries = 0;
+
+void QueryResult(const char* fn, GLuint id, GLenum pname)
 {
-    if (pname == GL_QUERY_RESULT) Blocking(std::string(fn) + "(GL_QUERY_RESULT)");
+    if (pname != GL_QUERY_RESULT) return;
+    if (gQueryReady.count(id))
+    {
+        if (gInFrame) ++gSeen.queryReadsReady;
+        return;
+    }
+    Blocking(std::string(fn) + "(GL_QUERY_RESULT) before the result was available");
+}
+
+// Availability polls: answered "not yet" while held, else by the driver.
+template <typename T, typename Fn> void QueryAvailability(GLuint id, T* p, Fn real)
+{
+    if (gInFrame) ++gSeen.queryPolls;
+    if (gHoldQueries > 0)
+    {
+        --gHoldQueries;
+        *p = 0;
+        return;
+    }
+    real(id, GL_QUERY_RESULT_AVAILABLE, p);
+    if (*p) gQueryReady.insert(id);
 }
 
 void GLAPIENTRY SpyGetQueryObjectiv(GLuint id, GLenum pname, GLint* p)
 {
-    QueryResult("glGetQueryObjectiv", pname);
+    if (pname == GL_QUERY_RESULT_AVAILABLE) return QueryAvailability(id, p, real.getQueryObjectiv);
+    QueryResult("glGetQueryObjectiv", id, pname);
     real.getQueryObjectiv(id, pname, p);
 }
 void GLAPIENTRY SpyGetQueryObjectuiv(GLuint id, GLenum pname, GLuint* p)
 {
-    QueryResult("glGetQueryObjectuiv", pname);
+    if (pname == GL_QUERY_RESULT_AVAILABLE) return QueryAvailability(id, p, real.getQueryObjectuiv);
+    QueryResult("glGetQueryObjectuiv", id, pname);
     real.getQueryObjectuiv(id, pname, p);
 }
 void GLAPIENTRY SpyGetQueryObjecti64v(GLuint id, GLenum pname, GLint64* p)
 {
-    QueryResult("glGetQueryObjecti64v", pname);
+    if (pname == GL_QUERY_RESULT_AVAILABLE)
+        return QueryAvailability(id, p, real.getQueryObjecti64v);
+    QueryResult("glGetQueryObjecti64v", id, pname);
     real.getQueryObjecti64v(id, pname, p);
 }
 void GLAPIENTRY SpyGetQueryObjectui64v(GLuint id, GLenum pname, GLuint64* p)
 {
-    QueryResult("glGetQueryObjectui64v", pname);
+    if (pname == GL_QUERY_RESULT_AVAILABLE)
+        return QueryAvailability(id, p, real.getQueryObjectui64v);
+    QueryResult("glGetQueryObjectui64v", id, pname);
     real.getQueryObjectui64v(id, pname, p);
+}
+
+void GLAPIENTRY SpyGenQueries(GLsizei n, GLuint* ids)
+{
+    if (gInFrame) gSeen.genQueries += n;
+    real.genQueries(n, ids);
+}
+
+void GLAPIENTRY SpyDeleteQueries(GLsizei n, const GLuint* ids)
+{
+    gSeen.deletedQueries += n; // also outside frames: GL release
+    for (GLsizei i = 0; i < n; ++i)
+        gQueryReady.erase(ids[i]);
+    real.deleteQueries(n, ids);
+}
+
+void GLAPIENTRY SpyQueryCounter(GLuint id, GLenum target)
+{
+    if (gInFrame) ++gSeen.timestamps;
+    gQueryReady.erase(id);
+    real.queryCounter(id, target);
+}
+
+void GLAPIENTRY SpyBeginQuery(GLenum target, GLuint id)
+{
+    gQueryReady.erase(id);
+    real.beginQuery(target, id);
 }
 
 void GLAPIENTRY SpyGetTextureImage(GLuint tex, GLint level, GLenum format, GLenum type,
@@ -230,7 +292,9 @@ Installed::Installed()
             __glewMapBuffer,         __glewGetBufferSubData,   __glewGetQueryObjectiv,
             __glewGetQueryObjectuiv, __glewGetQueryObjecti64v, __glewGetQueryObjectui64v,
             __glewGetTextureImage,   __glewGetnTexImage,       __glewReadnPixels,
-            __glewGenFramebuffers,   __glewGenBuffers,         __glewCheckFramebufferStatus};
+            __glewGenFramebuffers,   __glewGenBuffers,         __glewCheckFramebufferStatus,
+            __glewGenQueries,        __glewDeleteQueries,      __glewQueryCounter,
+            __glewBeginQuery};
     __glewClientWaitSync = SpyClientWaitSync;
     __glewFenceSync = SpyFenceSync;
     __glewMapBufferRange = SpyMapBufferRange;
@@ -246,6 +310,10 @@ Installed::Installed()
     __glewGenFramebuffers = SpyGenFramebuffers;
     __glewGenBuffers = SpyGenBuffers;
     __glewCheckFramebufferStatus = SpyCheckFramebufferStatus;
+    __glewGenQueries = SpyGenQueries;
+    __glewDeleteQueries = SpyDeleteQueries;
+    if (real.queryCounter) __glewQueryCounter = SpyQueryCounter;
+    __glewBeginQuery = SpyBeginQuery;
     gInstalled = true;
 }
 
@@ -266,8 +334,14 @@ Installed::~Installed()
     __glewGenFramebuffers = real.genFramebuffers;
     __glewGenBuffers = real.genBuffers;
     __glewCheckFramebufferStatus = real.checkFramebufferStatus;
+    __glewGenQueries = real.genQueries;
+    __glewDeleteQueries = real.deleteQueries;
+    __glewQueryCounter = real.queryCounter;
+    __glewBeginQuery = real.beginQuery;
     gInstalled = false;
     gHold = 0;
+    gHoldQueries = 0;
+    gQueryReady.clear();
     gFailCheck = 0;
     gReadWithoutFence.clear();
     gFenceOf.clear();
@@ -293,6 +367,10 @@ void Reset()
 void HoldFences(int n)
 {
     gHold = n;
+}
+void HoldQueries(int n)
+{
+    gHoldQueries = n;
 }
 void FailFramebufferCheck(int nth)
 {

@@ -31,6 +31,11 @@ struct Record
     int genTextures = 0;
     int genFramebuffers = 0;
     int genBuffers = 0;
+    int genQueries = 0;
+    int timestamps = 0;      // glQueryCounter calls
+    int queryPolls = 0;      // availability asked
+    int queryReadsReady = 0; // results read after they were reported available
+    int deletedQueries = 0;  // counted outside frames too (GL release)
 };
 
 // Replaces the GLEW pointers while alive. Create it after the instances it
@@ -54,6 +59,10 @@ void Reset();
 // The next n polls of a fence answer "still in flight" without asking the
 // driver: a read-back that completes late.
 void HoldFences(int n);
+
+// The next n polls of a query's availability answer "not yet" without
+// asking the driver: GPU timings that come back late (0 lets them through).
+void HoldQueries(int n);
 
 // The nth framebuffer completeness check made inside a frame from now on
 // (1 = the next one) answers "incomplete attachment".

@@ -1,7 +1,8 @@
 // No frame ever waits for the GPU: frames run with a spy on every GL call
 // that can block the CPU (glFinish, glReadPixels into client memory,
 // glClientWaitSync with a timeout, glGetBufferSubData, mapping a read-back
-// buffer before its fence signalled, query results, texture image reads).
+// buffer before its fence signalled, query results not yet reported
+// available, texture image reads).
 // The host's own read-back of the output, between frames, is not counted.
 #include "GlSpy.h"
 #include "Probe.h"
