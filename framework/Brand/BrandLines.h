@@ -47,7 +47,7 @@ constexpr int kBrandRowHeight = 64;
 constexpr int kBrandTextureHeight = kMaxBrandLines * kBrandRowHeight;
 
 // One entry of the table an effect declares its text parameters with.
-struct TextLineSpec
+struct TextLineEntry
 {
     std::string name;        // text parameter name
     std::string defaultText; // UTF-8
@@ -60,7 +60,7 @@ struct TextLineSlot
     std::string name;
     int lineCount = 1;
 };
-TextLineSlot MakeTextLineSlot(const TextLineSpec& entry);
+TextLineSlot MakeTextLineSlot(const TextLineEntry& entry);
 
 // Calls `item(std::string_view)` for every item of `text`, in order, until it
 // returns false. Returns the number of items visited.
@@ -168,13 +168,6 @@ void FormatBrandDate(const std::tm& t, char (&out)[16]); // "%02d/%02d/%04d"
 bool ReplaceMarker(std::string_view line, std::string_view marker, std::string_view value,
                    std::string& out);
 
-// brandRow entry for line k whose rendered width is `widthTexels`: used u
-// width (1/2048 when empty), v top, v bottom, width in line heights.
-BrandRow MakeBrandRow(int k, int widthTexels);
-
 // Rounds halves away from zero; NaN gives 0, values beyond int saturate.
 int RoundIndex(double value);
-// The font entry: the `Font` value rounded and clamped to the catalogue,
-// entry 0 when there is no `Font` parameter or no catalogue.
-int SelectFontEntry(double value, bool hasFontParam, int entries);
 } // namespace fxbrand

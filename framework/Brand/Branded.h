@@ -19,8 +19,8 @@
 
 namespace fx
 {
+using fxbrand::TextLineEntry;
 using fxbrand::TextLineSlot;
-using fxbrand::TextLineSpec;
 
 template <typename T> class Branded : public T
 {
@@ -29,10 +29,10 @@ template <typename T> class Branded : public T
     ~Branded() override = default; // GL objects go in ReleaseGL only
 
   protected:
-    void RegisterTextLines(const std::vector<TextLineSpec>& table, bool withFont,
+    void RegisterTextLines(const std::vector<TextLineEntry>& table, bool withFont,
                            int logoPlaceDefault, int fontDefault)
     {
-        for (const TextLineSpec& entry : table)
+        for (const TextLineEntry& entry : table)
         {
             if (!this->HasParam(entry.name.c_str()))
             {
