@@ -2,21 +2,10 @@
 // The text lines of the branding overlay: the per-frame text work that sits
 // between the effect's text parameters and the brand texture.
 //
-// How Branded<T> uses it, once per frame in its SetBrandUniforms hook:
-//
-//     fxbrand::TextLineList& list = lines_.Begin();
-//     CollectTextLines(list);      // virtual; the default does, per slot:
-//         //   table mode:  list.AppendItems(textOrEmpty, slot.lineCount);
-//         //   single text: list.AppendItems(textOrEmpty);
-//     lines_.Finish();             // {TIME} / {DATE}, at most 16 lines
-//     for (int k = 0; k < lines_.Count(); ++k)
-//         width = SetLine(k, font, lines_.Line(k));     // brand texture row k
-//         row[k] = fxbrand::MakeBrandRow(k, width);
-//     brandLines = lines_.Count();
-//
-// and `fxbrand::SelectFontEntry(fontValue, hasFontParam, entries)` picks the
-// font. A missing text parameter is passed as empty text: one empty item,
-// padded to the slot's line count, so later slots keep their line numbers.
+// Per frame, Branded<T> collects the lines into Begin()'s list (a missing
+// text parameter counts as empty text: one empty item, padded to the slot's
+// line count, so later slots keep their line numbers), calls Finish(), and
+// sets Line(k) into row k of the brand texture for k < Count().
 //
 // Splitting: "|", a carriage return, a carriage return followed by a line
 // feed, and a line feed each end one item; the stretch after the last
