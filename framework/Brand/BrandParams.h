@@ -12,13 +12,13 @@ namespace fxbrand
 {
 struct BrandParams
 {
-    int font = 0;                        // `Font` option index
-    int logoPlace = 0;                   // `Logo_Place` option index, 0 = "Off"
-    float logoSize = 1.0f;               // `Logo_Size`
-    float logoX = 0.0f;                  // `Logo_X`
-    float logoY = 0.0f;                  // `Logo_Y`
-    float logoOpacity = 1.0f;            // `Logo_Opacity`
-    const std::string* logo = nullptr;   // `Logo` text; null when missing or not text
+    int font = 0;                      // `Font` option index
+    int logoPlace = 0;                 // `Logo_Place` option index, 0 = "Off"
+    float logoSize = 1.0f;             // `Logo_Size`
+    float logoX = 0.0f;                // `Logo_X`
+    float logoY = 0.0f;                // `Logo_Y`
+    float logoOpacity = 1.0f;          // `Logo_Opacity`
+    const std::string* logo = nullptr; // `Logo` text; null when missing or not text
 };
 
 struct BrandParamRead
@@ -43,7 +43,8 @@ inline BrandParams ReadBrandParams(const ffglqs::Plugin& plugin)
     for (const BrandParamRead& read : kBrandParamReads)
         read.store(params, plugin.ParamValue(read.name, read.fallback));
     const ffglqs::Param* logo = plugin.FindParam("Logo");
-    if (logo && logo->IsText()) params.logo = &static_cast<const ffglqs::ParamText*>(logo)->GetText();
+    if (logo && logo->IsText())
+        params.logo = &static_cast<const ffglqs::ParamText*>(logo)->GetText();
     return params;
 }
 } // namespace fxbrand

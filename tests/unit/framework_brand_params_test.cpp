@@ -32,7 +32,8 @@ TEST(BrandParams, ValuesAsTheParametersHoldThem)
     Params with;
     with.AddParam(ffglqs::ParamOption::Create("Font", {"a", "b", "c", "d"}, 2));
     with.AddParam(ffglqs::ParamFile::Create("Logo", {"png"}, "/tmp/logo.png"));
-    with.AddParam(ffglqs::ParamOption::Create("Logo_Place", {"0", "1", "2", "3", "4", "5", "6"}, 4));
+    with.AddParam(
+        ffglqs::ParamOption::Create("Logo_Place", {"0", "1", "2", "3", "4", "5", "6"}, 4));
     with.AddParam(ffglqs::ParamRange::Create("Logo_Size", 2.5f, 0.1f, 4.0f));
     with.AddParam(ffglqs::ParamRange::Create("Logo_X", -0.25f, -0.5f, 0.5f));
     with.AddParam(ffglqs::ParamRange::Create("Logo_Y", 0.125f, -0.5f, 0.5f));

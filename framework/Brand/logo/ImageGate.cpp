@@ -145,28 +145,28 @@ ImageCheck BmpSize(const uint8_t* d, size_t n)
     return c;
 }
 
-ImageCheck GifSize(const uint8_t* d, size_t n)
+// Width and height as two little-endian 16-bit numbers at byte `at` of a
+// header at least `headerSize` bytes long (GIF: 6 of 10, TGA: 12 of 18).
+ImageCheck Le16Size(const uint8_t* d, size_t n, ImageFormat format, size_t at, size_t headerSize)
 {
-    if (n < 10) return Refuse(ImageFormat::Gif, "truncated");
+    if (n < headerSize) return Refuse(format, "truncated");
     ByteReader r(d, n);
-    r.Skip(6);
+    r.Skip(at);
     ImageCheck c;
-    c.format = ImageFormat::Gif;
+    c.format = format;
     c.width = r.U16le();
     c.height = r.U16le();
     return c;
 }
 
+ImageCheck GifSize(const uint8_t* d, size_t n)
+{
+    return Le16Size(d, n, ImageFormat::Gif, 6, 10);
+}
+
 ImageCheck TgaSize(const uint8_t* d, size_t n)
 {
-    if (n < 18) return Refuse(ImageFormat::Tga, "truncated");
-    ByteReader r(d, n);
-    r.Skip(12);
-    ImageCheck c;
-    c.format = ImageFormat::Tga;
-    c.width = r.U16le();
-    c.height = r.U16le();
-    return c;
+    return Le16Size(d, n, ImageFormat::Tga, 12, 18);
 }
 
 bool IsJpegFrameMarker(uint32_t m)
