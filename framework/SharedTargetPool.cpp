@@ -1,10 +1,10 @@
 #include "framework/SharedTargetPool.h"
 
+#include "framework/ContextRegistry.h"
+
 #include "platform/Platform.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace fx
 {
@@ -13,15 +13,15 @@ struct SharedTargetPool::Entry
     void* context = nullptr;
     int width = 0, height = 0;
     GLenum format = GL_RGBA8;
-    int refs = 0;
+    int references = 0;
     RenderTarget target;
 };
 
 namespace
 {
-std::vector<std::unique_ptr<SharedTargetPool::Entry>>& Pool()
+ContextRegistry<SharedTargetPool::Entry>& Pool()
 {
-    static std::vector<std::unique_ptr<SharedTargetPool::Entry>> pool;
+    static ContextRegistry<SharedTargetPool::Entry> pool;
     return pool;
 }
 } // namespace
@@ -33,31 +33,21 @@ SharedTargetPool::Entry* SharedTargetPool::Acquire(Entry* current, int w, int h)
         current->target.Valid())
         return current;
     Drop(current);
-    for (auto& e : Pool())
-        if (e->context == ctx && e->width == w && e->height == h && e->target.Valid())
-        {
-            ++e->refs;
-            return e.get();
-        }
+    if (Entry* shared = Pool().Share(ctx, [&](const Entry& e)
+                                     { return e.width == w && e.height == h && e.target.Valid(); }))
+        return shared;
     auto e = std::make_unique<Entry>();
     e->context = ctx;
     e->width = w;
     e->height = h;
-    e->refs = 1;
     if (!e->target.Allocate(w, h, GL_RGBA8)) return nullptr;
-    Pool().push_back(std::move(e));
-    return Pool().back().get();
+    return Pool().Add(std::move(e));
 }
 
 void SharedTargetPool::Drop(Entry* entry)
 {
     if (!entry) return;
-    auto& pool = Pool();
-    auto it = std::find_if(pool.begin(), pool.end(), [&](auto& e) { return e.get() == entry; });
-    if (it == pool.end()) return;
-    if (--entry->refs > 0) return;
-    entry->target.Release();
-    pool.erase(it);
+    if (std::unique_ptr<Entry> gone = Pool().Drop(entry)) gone->target.Release();
 }
 
 RenderTarget* SharedTargetPool::Target(Entry* entry)
@@ -67,6 +57,6 @@ RenderTarget* SharedTargetPool::Target(Entry* entry)
 
 size_t SharedTargetPool::Size()
 {
-    return Pool().size();
+    return Pool().Size();
 }
 } // namespace fx

@@ -1,8 +1,8 @@
 #pragma once
 // Process-wide RGBA8 targets shared by instances that render at the same size
 // in the same GL context (scaled output, debris). Reference-counted; an entry
-// leaves the pool and releases its target when its last reference is dropped.
-// All instances render on the host's one render thread, so there is no lock.
+// leaves the pool and releases its target when its last reference is dropped
+// (the list is a ContextRegistry).
 #include "framework/RenderTarget.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "framework/Resources.h"
 
 using namespace ffglqs;
-using fx::TextLineSpec;
+using fx::TextLineEntry;
 
 ZEPH_HeatSweep::ZEPH_HeatSweep()
 {
@@ -26,14 +26,15 @@ ZEPH_HeatSweep::ZEPH_HeatSweep()
 
     RegisterTextLines(
         {
-            TextLineSpec{"Top_Bar",
-                         "HEAT SWEEP|CAM I|\xC2\xB0"
-                         "C|AIRPORT TERMINAL",
-                         4},
-            TextLineSpec{"Bottom_Bar",
-                         "THE FOUNDRY ON ELM STREET RIVERTON \xE2\x80\xA2 SATURDAY JUNE 14TH 2025",
-                         1},
-            TextLineSpec{"Names", "NOVA|KITE RUNNER|DJ MARLOW|BLUEPRINTS|YoY|SEAGLASS|FERN|ARO", 8},
+            TextLineEntry{"Top_Bar",
+                          "HEAT SWEEP|CAM I|\xC2\xB0"
+                          "C|AIRPORT TERMINAL",
+                          4},
+            TextLineEntry{"Bottom_Bar",
+                          "THE FOUNDRY ON ELM STREET RIVERTON \xE2\x80\xA2 SATURDAY JUNE 14TH 2025",
+                          1},
+            TextLineEntry{"Names", "NOVA|KITE RUNNER|DJ MARLOW|BLUEPRINTS|YoY|SEAGLASS|FERN|ARO",
+                          8},
         },
         true, 1, 2);
 

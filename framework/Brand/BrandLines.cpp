@@ -21,7 +21,7 @@ std::tm PlatformLocalTime(void*)
 }
 } // namespace
 
-TextLineSlot MakeTextLineSlot(const TextLineSpec& entry)
+TextLineSlot MakeTextLineSlot(const TextLineEntry& entry)
 {
     return TextLineSlot{entry.name, std::max(1, entry.lineCount)};
 }
@@ -203,16 +203,6 @@ void BrandLines::Expand(int k)
 
 // --- uniforms -------------------------------------------------------------------
 
-BrandRow MakeBrandRow(int k, int w)
-{
-    BrandRow r;
-    r.x = w < 1 ? 1.0f / kBrandTextureWidth : float(w) / kBrandTextureWidth;
-    r.y = float(k * kBrandRowHeight) / kBrandTextureHeight;
-    r.z = float(k * kBrandRowHeight + kBrandRowHeight) / kBrandTextureHeight;
-    r.w = w > 0 ? float(w) / kBrandRowHeight : 0.0f;
-    return r;
-}
-
 int RoundIndex(double value)
 {
     if (std::isnan(value)) return 0;
@@ -221,9 +211,4 @@ int RoundIndex(double value)
     return int(std::round(value));
 }
 
-int SelectFontEntry(double value, bool hasFontParam, int entries)
-{
-    if (!hasFontParam || entries <= 0) return 0;
-    return std::clamp(RoundIndex(value), 0, entries - 1);
-}
 } // namespace fxbrand

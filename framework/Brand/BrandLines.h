@@ -2,21 +2,10 @@
 // The text lines of the branding overlay: the per-frame text work that sits
 // between the effect's text parameters and the brand texture.
 //
-// How Branded<T> uses it, once per frame in its SetBrandUniforms hook:
-//
-//     fxbrand::TextLineList& list = lines_.Begin();
-//     CollectTextLines(list);      // virtual; the default does, per slot:
-//         //   table mode:  list.AppendItems(textOrEmpty, slot.lineCount);
-//         //   single text: list.AppendItems(textOrEmpty);
-//     lines_.Finish();             // {TIME} / {DATE}, at most 16 lines
-//     for (int k = 0; k < lines_.Count(); ++k)
-//         width = SetLine(k, font, lines_.Line(k));     // brand texture row k
-//         row[k] = fxbrand::MakeBrandRow(k, width);
-//     brandLines = lines_.Count();
-//
-// and `fxbrand::SelectFontEntry(fontValue, hasFontParam, entries)` picks the
-// font. A missing text parameter is passed as empty text: one empty item,
-// padded to the slot's line count, so later slots keep their line numbers.
+// Per frame, Branded<T> collects the lines into Begin()'s list (a missing
+// text parameter counts as empty text: one empty item, padded to the slot's
+// line count, so later slots keep their line numbers), calls Finish(), and
+// sets Line(k) into row k of the brand texture for k < Count().
 //
 // Splitting: "|", a carriage return, a carriage return followed by a line
 // feed, and a line feed each end one item; the stretch after the last
@@ -47,7 +36,7 @@ constexpr int kBrandRowHeight = 64;
 constexpr int kBrandTextureHeight = kMaxBrandLines * kBrandRowHeight;
 
 // One entry of the table an effect declares its text parameters with.
-struct TextLineSpec
+struct TextLineEntry
 {
     std::string name;        // text parameter name
     std::string defaultText; // UTF-8
@@ -60,7 +49,7 @@ struct TextLineSlot
     std::string name;
     int lineCount = 1;
 };
-TextLineSlot MakeTextLineSlot(const TextLineSpec& entry);
+TextLineSlot MakeTextLineSlot(const TextLineEntry& entry);
 
 // Calls `item(std::string_view)` for every item of `text`, in order, until it
 // returns false. Returns the number of items visited.
@@ -168,13 +157,6 @@ void FormatBrandDate(const std::tm& t, char (&out)[16]); // "%02d/%02d/%04d"
 bool ReplaceMarker(std::string_view line, std::string_view marker, std::string_view value,
                    std::string& out);
 
-// brandRow entry for line k whose rendered width is `widthTexels`: used u
-// width (1/2048 when empty), v top, v bottom, width in line heights.
-BrandRow MakeBrandRow(int k, int widthTexels);
-
 // Rounds halves away from zero; NaN gives 0, values beyond int saturate.
 int RoundIndex(double value);
-// The font entry: the `Font` value rounded and clamped to the catalogue,
-// entry 0 when there is no `Font` parameter or no catalogue.
-int SelectFontEntry(double value, bool hasFontParam, int entries);
 } // namespace fxbrand

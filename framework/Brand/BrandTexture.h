@@ -4,17 +4,13 @@
 // texel rows k * rowHeight .. (k + 1) * rowHeight - 1; a line's bitmap starts
 // at the row's top-left texel.
 //
-// API for the brand layer (per instance, render thread, GL context current):
+// Per instance, on the render thread with the GL context current:
 //
-//   fxbrand::BrandTexture tex;                       // no GL work
-//   tex.EnsureTexture(2048, 64, 16);                 // every frame; creates or
-//                                                    // re-creates on a size change
-//   float w = tex.SetLine(k, fxbrand::SelectFont(fontValue), line);
-//                                                    // re-renders row k only when
-//                                                    // font or text changed
-//   fxbrand::BrandRow r = fxbrand::MakeBrandRow(k, w, 2048, 64, 16); // brandRow[k]
-//   glBindTexture(GL_TEXTURE_2D, tex.Texture());     // sample as brandTex
-//   tex.Release();                                   // in ReleaseGL only
+//   tex.EnsureTexture(2048, 64, 16);                   // every frame
+//   float w = tex.SetLine(k, font, line);              // re-renders row k only
+//                                                      // when font or text changed
+//   BrandRow r = MakeBrandRow(k, w, 2048, 64, 16);     // brandRow[k]
+//   tex.Release();                                     // in ReleaseGL only
 //
 // The font catalogue (labels of the `Font` options) is FontCatalogue() in
 // FontCatalogue.h. Every GL call restores the state it touches: the 2D binding

@@ -8,6 +8,7 @@
 // functions of the common shader library.
 #include "ffgl/ffglqs.h"
 #include "framework/Brand/BrandLines.h"
+#include "framework/Brand/BrandParams.h"
 #include "framework/Brand/BrandTexture.h"
 #include "framework/Brand/fonts/FontCatalogue.h"
 #include "framework/Brand/logo/LogoState.h"
@@ -19,8 +20,8 @@
 
 namespace fx
 {
+using fxbrand::TextLineEntry;
 using fxbrand::TextLineSlot;
-using fxbrand::TextLineSpec;
 
 template <typename T> class Branded : public T
 {
@@ -29,10 +30,10 @@ template <typename T> class Branded : public T
     ~Branded() override = default; // GL objects go in ReleaseGL only
 
   protected:
-    void RegisterTextLines(const std::vector<TextLineSpec>& table, bool withFont,
+    void RegisterTextLines(const std::vector<TextLineEntry>& table, bool withFont,
                            int logoPlaceDefault, int fontDefault)
     {
-        for (const TextLineSpec& entry : table)
+        for (const TextLineEntry& entry : table)
         {
             if (!this->HasParam(entry.name.c_str()))
             {
@@ -93,16 +94,16 @@ template <typename T> class Branded : public T
     void SetBrandUniforms(const ffglex::FFGLShader& program) override
     {
         using namespace fxbrand;
-        CollectTextLines(lines.Begin());
-        lines.Finish();
+        CollectTextLines(lines_.Begin());
+        lines_.Finish();
 
-        const bool hasFont = this->HasParam("Font");
-        const FontEntry& font = SelectFont(hasFont ? this->ParamValue("Font", 0.0f) : 0.0);
-        texture.EnsureTexture(kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
+        const BrandParams params = ReadBrandParams(*this);
+        const FontEntry& font = SelectFont(params.font);
+        texture_.EnsureTexture(kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
         float rowTable[kMaxBrandLines * 4] = {};
-        for (int k = 0; k < lines.Count(); ++k)
+        for (int k = 0; k < lines_.Count(); ++k)
         {
-            float w = texture.SetLine(k, font, lines.Line(k));
+            float w = texture_.SetLine(k, font, lines_.Line(k));
             BrandRow r = MakeBrandRow(k, w, kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
             rowTable[k * 4 + 0] = r.x;
             rowTable[k * 4 + 1] = r.y;
@@ -110,31 +111,24 @@ template <typename T> class Branded : public T
             rowTable[k * 4 + 3] = r.w;
         }
 
-        const ffglqs::Param* logoParam = this->FindParam("Logo");
-        const std::string* logoText =
-            (logoParam && logoParam->IsText())
-                ? &static_cast<const ffglqs::ParamText*>(logoParam)->GetText()
-                : nullptr;
-        UpdateLogo(logo, logoText);
+        UpdateLogo(logo_, params.logo);
 
         glActiveTexture(GL_TEXTURE14);
-        glBindTexture(GL_TEXTURE_2D, texture.Texture());
+        glBindTexture(GL_TEXTURE_2D, texture_.Texture());
         program.Set("brandTex", 14);
         glActiveTexture(GL_TEXTURE13);
-        glBindTexture(GL_TEXTURE_2D, LogoTexture(logo));
+        glBindTexture(GL_TEXTURE_2D, LogoTexture(logo_));
         program.Set("brandLogo", 13);
         glActiveTexture(GL_TEXTURE1);
 
         GLint rowLoc = program.Location("brandRow");
         if (rowLoc >= 0) glUniform4fv(rowLoc, kMaxBrandLines, rowTable);
-        program.Set("brandLines", lines.Count());
+        program.Set("brandLines", lines_.Count());
 
-        const float place = static_cast<float>(RoundIndex(this->ParamValue("Logo_Place", 0.0f)));
-        program.Set("brandLogoInfo", logo.loaded ? 1.0f : 0.0f, logo.aspect, place,
-                    this->ParamValue("Logo_Opacity", 1.0f));
-        program.Set("brandLogoPos", this->ParamValue("Logo_X", 0.0f),
-                    this->ParamValue("Logo_Y", 0.0f), this->ParamValue("Logo_Size", 1.0f),
-                    static_cast<float>(logo.height));
+        program.Set("brandLogoInfo", logo_.loaded ? 1.0f : 0.0f, logo_.aspect,
+                    static_cast<float>(params.logoPlace), params.logoOpacity);
+        program.Set("brandLogoPos", params.logoX, params.logoY, params.logoSize,
+                    static_cast<float>(logo_.height));
     }
 
     void EndBrandDraw() override
@@ -148,8 +142,8 @@ template <typename T> class Branded : public T
 
     void ReleaseGL() override
     {
-        texture.Release();
-        fxbrand::ReleaseLogoGL(logo);
+        texture_.Release();
+        fxbrand::ReleaseLogoGL(logo_);
         T::ReleaseGL();
     }
 
@@ -164,8 +158,8 @@ template <typename T> class Branded : public T
         return static_cast<const ffglqs::ParamText*>(p)->GetText();
     }
 
-    fxbrand::BrandLines lines;
-    fxbrand::BrandTexture texture;
-    fxbrand::LogoState logo;
+    fxbrand::BrandLines lines_;
+    fxbrand::BrandTexture texture_;
+    fxbrand::LogoState logo_;
 };
 } // namespace fx

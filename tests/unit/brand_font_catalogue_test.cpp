@@ -156,12 +156,16 @@ TEST(FontCatalogue, SelectFontIndexRoundsAndClamps)
     const struct
     {
         double value;
+        size_t count;
         int expected;
-    } cases[] = {{0.0, 0}, {2.4, 2}, {2.5, 3}, {2.6, 3},  {-0.4, 0},  {-0.5, 0},
-                 {-7, 0},  {8.0, 8}, {8.5, 8}, {1e30, 8}, {-1e30, 0}, {std::nan(""), 0}};
+    } cases[] = {{0.0, 9, 0},  {2.4, 9, 2},  {2.5, 9, 3},   {2.6, 9, 3},
+                 {-0.4, 9, 0}, {-0.5, 9, 0}, {-7, 9, 0},    {8.0, 9, 8},
+                 {8.5, 9, 8},  {1e30, 9, 8}, {-1e30, 9, 0}, {std::nan(""), 9, 0},
+                 {3.0, 0, 0},  {2.6, 8, 3},  {2.5, 8, 3},   {2.4, 8, 2},
+                 {99.0, 8, 7}, {-0.6, 8, 0}, {1e300, 8, 7}, {std::nan(""), 8, 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(fxbrand::SelectFontIndex(c.value, 9), c.expected) << c.value;
-    EXPECT_EQ(fxbrand::SelectFontIndex(3.0, 0), 0);
+        EXPECT_EQ(fxbrand::SelectFontIndex(c.value, c.count), c.expected)
+            << c.value << " of " << c.count;
 }
 
 // The process-wide catalogue is built once per process, so the check runs in a

@@ -290,25 +290,7 @@ TEST(BrandLinesChanges, ShiftedSlotsAreSplitAgain)
 
 TEST(BrandUniformHelpers, FontEntryAndRows)
 {
-    EXPECT_EQ(fxbrand::SelectFontEntry(2.6, true, 8), 3);
-    EXPECT_EQ(fxbrand::SelectFontEntry(2.5, true, 8), 3);
-    EXPECT_EQ(fxbrand::SelectFontEntry(2.4, true, 8), 2);
-    EXPECT_EQ(fxbrand::SelectFontEntry(99.0, true, 8), 7);
-    EXPECT_EQ(fxbrand::SelectFontEntry(-0.6, true, 8), 0);
-    EXPECT_EQ(fxbrand::SelectFontEntry(1e300, true, 8), 7);
-    EXPECT_EQ(fxbrand::SelectFontEntry(std::nan(""), true, 8), 0);
-    EXPECT_EQ(fxbrand::SelectFontEntry(5.0, false, 8), 0);
     EXPECT_EQ(fxbrand::RoundIndex(-2.5), -3);
-
-    const fxbrand::BrandRow empty = fxbrand::MakeBrandRow(3, 0);
-    EXPECT_FLOAT_EQ(empty.x, 1.0f / 2048);
-    EXPECT_FLOAT_EQ(empty.y, 3.0f / 16);
-    EXPECT_FLOAT_EQ(empty.z, 4.0f / 16);
-    EXPECT_FLOAT_EQ(empty.w, 0.0f);
-    const fxbrand::BrandRow wide = fxbrand::MakeBrandRow(15, 1024);
-    EXPECT_FLOAT_EQ(wide.x, 0.5f);
-    EXPECT_FLOAT_EQ(wide.z, 1.0f);
-    EXPECT_FLOAT_EQ(wide.w, 16.0f);
 
     EXPECT_EQ(fxbrand::MakeTextLineSlot({"Names", "", 0}).lineCount, 1);
     EXPECT_EQ(fxbrand::MakeTextLineSlot({"Names", "", 8}).lineCount, 8);

@@ -17,10 +17,10 @@ bool CheckFormat4(const Face& face, uint64_t sub, FontGateReport& report)
     const Table& cmap = face.cmap;
     if (!cmap.Has(sub, 14)) return Fail(report, "cmap format 4: header outside cmap");
     const uint8_t* p = face.At(cmap, sub);
-    const uint32_t segments = U16(p + 6) >> 1;
-    const uint32_t searchRange = U16(p + 8) >> 1;
-    const uint32_t entrySelector = U16(p + 10);
-    const uint32_t rangeShift = U16(p + 12) >> 1;
+    const uint32_t segments = BigU16(p + 6) >> 1;
+    const uint32_t searchRange = BigU16(p + 8) >> 1;
+    const uint32_t entrySelector = BigU16(p + 10);
+    const uint32_t rangeShift = BigU16(p + 12) >> 1;
     // Each lookup loops entrySelector times; real fonts need at most 16.
     if (entrySelector > 16) return Fail(report, "cmap format 4: entrySelector too large");
     if (segments == 0) return Fail(report, "cmap format 4: no segments");
@@ -39,9 +39,9 @@ bool CheckFormat4(const Face& face, uint64_t sub, FontGateReport& report)
     const uint64_t rangeOffsets = starts + 4ull * segments;
     for (uint32_t i = 0; i < segments; ++i)
     {
-        const uint32_t end = U16(face.At(cmap, ends + 2ull * i));
-        const uint32_t start = U16(face.At(cmap, starts + 2ull * i));
-        const uint32_t offset = U16(face.At(cmap, rangeOffsets + 2ull * i));
+        const uint32_t end = BigU16(face.At(cmap, ends + 2ull * i));
+        const uint32_t start = BigU16(face.At(cmap, starts + 2ull * i));
+        const uint32_t offset = BigU16(face.At(cmap, rangeOffsets + 2ull * i));
         if (offset == 0 || start > end) continue;
         const uint64_t target = rangeOffsets + 2ull * i + offset;
         if (!cmap.Has(target, 2ull * (end - start) + 2))
@@ -55,12 +55,12 @@ bool CheckSubtable(const Face& face, uint64_t sub, FontGateReport& report)
     const Table& cmap = face.cmap;
     if (!cmap.Has(sub, 2)) return Fail(report, "cmap: subtable outside cmap");
     const uint8_t* p = face.At(cmap, sub);
-    switch (U16(p))
+    switch (BigU16(p))
     {
     case 0:
     {
         if (!cmap.Has(sub, 4)) return Fail(report, "cmap format 0: header outside cmap");
-        const uint32_t length = U16(p + 2);
+        const uint32_t length = BigU16(p + 2);
         if (length > 6 && !cmap.Has(sub, length))
             return Fail(report, "cmap format 0: table outside cmap");
         return true;
@@ -68,12 +68,12 @@ bool CheckSubtable(const Face& face, uint64_t sub, FontGateReport& report)
     case 4:
         return CheckFormat4(face, sub, report);
     case 6:
-        if (!cmap.Has(sub, 10) || !cmap.Has(sub + 10, 2ull * U16(p + 8)))
+        if (!cmap.Has(sub, 10) || !cmap.Has(sub + 10, 2ull * BigU16(p + 8)))
             return Fail(report, "cmap format 6: table outside cmap");
         return true;
     case 12:
     case 13:
-        if (!cmap.Has(sub, 16) || !cmap.Has(sub + 16, 12ull * U32(p + 12)))
+        if (!cmap.Has(sub, 16) || !cmap.Has(sub + 16, 12ull * BigU32(p + 12)))
             return Fail(report, "cmap format 12/13: groups outside cmap");
         return true;
     default:
@@ -86,7 +86,7 @@ bool CheckCmap(const Face& face, FontGateReport& report)
 {
     const Table& cmap = face.cmap;
     if (!cmap.Has(0, 4)) return Fail(report, "cmap: too short");
-    const uint32_t records = U16(face.At(cmap, 2));
+    const uint32_t records = BigU16(face.At(cmap, 2));
     if (!cmap.Has(4, 8ull * records)) return Fail(report, "cmap: encoding records outside cmap");
 
     bool found = false;
@@ -94,12 +94,12 @@ bool CheckCmap(const Face& face, FontGateReport& report)
     for (uint32_t i = 0; i < records; ++i)
     {
         const uint8_t* rec = face.At(cmap, 4 + 8ull * i);
-        const uint16_t platform = U16(rec), encoding = U16(rec + 2);
+        const uint16_t platform = BigU16(rec), encoding = BigU16(rec + 2);
         // Windows Unicode BMP or full repertoire, or any Unicode-platform
         // record; the last one wins.
         if ((platform == 3 && (encoding == 1 || encoding == 10)) || platform == 0)
         {
-            chosen = U32(rec + 4);
+            chosen = BigU32(rec + 4);
             found = true;
         }
     }

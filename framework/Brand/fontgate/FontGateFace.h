@@ -4,25 +4,13 @@
 // file only through the bounds it has established itself.
 #include <cstdint>
 
+#include "framework/Brand/ByteReader.h"
 #include "framework/Brand/fontgate/FontValidate.h"
 
 namespace fxbrand
 {
 namespace fontgate
 {
-inline uint16_t U16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-inline int16_t S16(const uint8_t* p)
-{
-    return static_cast<int16_t>(U16(p));
-}
-inline uint32_t U32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 // A table as stb_truetype finds it: the first directory record with its tag.
 // stb_truetype takes an offset of 0 for a missing table.
 struct Table

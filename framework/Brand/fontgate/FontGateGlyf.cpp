@@ -63,7 +63,7 @@ class GlyfCheck
     bool Run()
     {
         if (!face_.loca.Present()) return Fail(report_, "loca: missing");
-        const int format = U16(face_.At(face_.head, 50));
+        const int format = BigU16(face_.At(face_.head, 50));
         if (format != 0 && format != 1) return Fail(report_, "head: unknown indexToLocFormat");
         const uint32_t n = face_.numGlyphs;
         const uint64_t entry = format == 0 ? 2 : 4;
@@ -72,7 +72,7 @@ class GlyfCheck
         for (uint32_t g = 0; g <= n; ++g)
         {
             const uint8_t* p = face_.At(face_.loca, g * entry);
-            offsets_[g] = format == 0 ? 2u * U16(p) : U32(p);
+            offsets_[g] = format == 0 ? 2u * BigU16(p) : BigU32(p);
             if (g > 0 && offsets_[g] < offsets_[g - 1]) return Fail(report_, "loca: not monotonic");
         }
         if (offsets_[n] > face_.glyf.length) return Fail(report_, "loca: glyph outside glyf");
@@ -98,7 +98,7 @@ class GlyfCheck
             // Every reader of a glyph starts with its 10-byte header.
             if (end - begin < 10) return Fail(report_, "glyf: glyph shorter than its header");
             const uint8_t* p = face_.At(face_.glyf, begin);
-            const int contours = S16(p);
+            const int contours = BigS16(p);
             if (contours > 0)
                 ok = Simple(p, end - begin, contours, o);
             else if (contours < 0)
@@ -118,9 +118,9 @@ class GlyfCheck
             // scaled components twice, and real fonts rely on that.
             const uint8_t* p = face_.At(face_.glyf, begin);
             Box header;
-            header.Add(S16(p + 2), S16(p + 4));
-            header.Add(S16(p + 6), S16(p + 8));
-            if (S16(p) > 0 && !Inside(o.points, header))
+            header.Add(BigS16(p + 2), BigS16(p + 4));
+            header.Add(BigS16(p + 6), BigS16(p + 8));
+            if (BigS16(p) > 0 && !Inside(o.points, header))
                 return Fail(report_, "glyf: outline outside the glyph's bounding box");
             if (!NoteCoordinate(face_, header.Extent(), report_)) return false;
         }
@@ -137,11 +137,11 @@ class GlyfCheck
         ends.resize(static_cast<size_t>(contours));
         for (int c = 0; c < contours; ++c)
         {
-            ends[c] = U16(p + 10 + 2 * c);
+            ends[c] = BigU16(p + 10 + 2 * c);
             if (c > 0 && ends[c] <= ends[c - 1])
                 return Fail(report_, "glyf: contour end points not increasing");
         }
-        at += 2 + U16(p + at); // instructions
+        at += 2 + BigU16(p + at); // instructions
         if (at > size) return Fail(report_, "glyf: instructions outside the glyph");
         const uint32_t points = ends[contours - 1] + 1;
 
@@ -222,7 +222,7 @@ class GlyfCheck
             else if (!(f & sameBit))
             {
                 if (at + 2 > size) return false;
-                v += S16(p + at);
+                v += BigS16(p + at);
                 at += 2;
             }
             out[i] = static_cast<int16_t>(v);
@@ -240,8 +240,8 @@ class GlyfCheck
         for (bool more = true; more;)
         {
             if (at + 4 > size) return Fail(report_, "glyf: component outside the glyph");
-            const uint16_t flags = U16(p + at);
-            const uint32_t component = U16(p + at + 2);
+            const uint16_t flags = BigU16(p + at);
+            const uint32_t component = BigU16(p + at + 2);
             at += 4;
             float m[6] = {1, 0, 0, 1, 0, 0};
             if (flags & 2)
@@ -250,8 +250,8 @@ class GlyfCheck
                 if (at + need > size) return Fail(report_, "glyf: component outside the glyph");
                 if (flags & 1)
                 {
-                    m[4] = S16(p + at);
-                    m[5] = S16(p + at + 2);
+                    m[4] = BigS16(p + at);
+                    m[5] = BigS16(p + at + 2);
                 }
                 else
                 {
@@ -264,15 +264,15 @@ class GlyfCheck
             if (at + 2ull * scales > size)
                 return Fail(report_, "glyf: component outside the glyph");
             if (scales == 1)
-                m[0] = m[3] = S16(p + at) / 16384.0f;
+                m[0] = m[3] = BigS16(p + at) / 16384.0f;
             else if (scales == 2)
             {
-                m[0] = S16(p + at) / 16384.0f;
-                m[3] = S16(p + at + 2) / 16384.0f;
+                m[0] = BigS16(p + at) / 16384.0f;
+                m[3] = BigS16(p + at + 2) / 16384.0f;
             }
             else if (scales == 4)
                 for (int k = 0; k < 4; ++k)
-                    m[k] = S16(p + at + 2 * k) / 16384.0f;
+                    m[k] = BigS16(p + at + 2 * k) / 16384.0f;
             at += 2ull * scales;
             more = (flags & 0x20) != 0;
 

@@ -33,27 +33,27 @@ class GposCheck
     bool Run()
     {
         if (!t_.Has(0, 4)) return Fail(report_, "GPOS: too short");
-        if (U16(At(0)) != 1 || U16(At(2)) != 0) return true; // not read further
+        if (BigU16(At(0)) != 1 || BigU16(At(2)) != 0) return true; // not read further
         if (!t_.Has(0, 10)) return Fail(report_, "GPOS: header outside the table");
-        const uint64_t list = U16(At(8));
+        const uint64_t list = BigU16(At(8));
         if (!t_.Has(list, 2)) return Fail(report_, "GPOS: lookup list outside the table");
-        const uint32_t lookups = U16(At(list));
+        const uint32_t lookups = BigU16(At(list));
         if (!t_.Has(list + 2, 2ull * lookups))
             return Fail(report_, "GPOS: lookups outside the table");
         uint32_t visited = lookups;
         for (uint32_t i = 0; i < lookups; ++i)
         {
-            const uint64_t lookup = list + U16(At(list + 2 + 2ull * i));
+            const uint64_t lookup = list + BigU16(At(list + 2 + 2ull * i));
             if (!t_.Has(lookup, 6)) return Fail(report_, "GPOS: lookup outside the table");
-            if (U16(At(lookup)) != 2) continue; // only pair adjustment is read
-            const uint32_t subtables = U16(At(lookup + 4));
+            if (BigU16(At(lookup)) != 2) continue; // only pair adjustment is read
+            const uint32_t subtables = BigU16(At(lookup + 4));
             if (!t_.Has(lookup + 6, 2ull * subtables))
                 return Fail(report_, "GPOS: subtable offsets outside the table");
             visited += subtables;
             // Each kerning lookup walks all of these for every pair of glyphs.
             if (visited > kMaxKerningSubtables) return Fail(report_, "GPOS: too many lookups");
             for (uint32_t k = 0; k < subtables; ++k)
-                if (!PairSubtable(lookup + U16(At(lookup + 6 + 2ull * k)))) return false;
+                if (!PairSubtable(lookup + BigU16(At(lookup + 6 + 2ull * k)))) return false;
         }
         report_.kerningSubtables = visited;
         return true;
@@ -78,10 +78,10 @@ class GposCheck
     {
         maxIndex = -1;
         if (!t_.Has(at, 2)) return Fail(report_, "GPOS: coverage outside the table");
-        const uint16_t format = U16(At(at));
+        const uint16_t format = BigU16(At(at));
         if (format != 1 && format != 2) return true; // never matches
         if (!t_.Has(at, 4)) return Fail(report_, "GPOS: coverage outside the table");
-        const uint32_t count = U16(At(at + 2));
+        const uint32_t count = BigU16(At(at + 2));
         if (format == 1)
         {
             if (!t_.Has(at + 4, 2ull * count))
@@ -94,8 +94,8 @@ class GposCheck
         for (uint32_t r = 0; r < count; ++r)
         {
             const uint8_t* rec = At(at + 4 + 6ull * r);
-            const int64_t start = U16(rec), end = std::min<int64_t>(U16(rec + 2), lastGlyph);
-            if (start <= end) maxIndex = std::max(maxIndex, int64_t(U16(rec + 4)) + end - start);
+            const int64_t start = BigU16(rec), end = std::min<int64_t>(BigU16(rec + 2), lastGlyph);
+            if (start <= end) maxIndex = std::max(maxIndex, int64_t(BigU16(rec + 4)) + end - start);
         }
         return true;
     }
@@ -103,12 +103,12 @@ class GposCheck
     bool ClassDef(uint64_t at)
     {
         if (!t_.Has(at, 2)) return Fail(report_, "GPOS: class definition outside the table");
-        const uint16_t format = U16(At(at));
+        const uint16_t format = BigU16(At(at));
         bool inside = true;
         if (format == 1)
-            inside = t_.Has(at, 6) && t_.Has(at + 6, 2ull * U16(At(at + 4)));
+            inside = t_.Has(at, 6) && t_.Has(at + 6, 2ull * BigU16(At(at + 4)));
         else if (format == 2)
-            inside = t_.Has(at, 4) && t_.Has(at + 4, 6ull * U16(At(at + 2)));
+            inside = t_.Has(at, 4) && t_.Has(at + 4, 6ull * BigU16(At(at + 2)));
         return inside || Fail(report_, "GPOS: class definition outside the table");
     }
 
@@ -117,12 +117,13 @@ class GposCheck
         if (!checked_.insert(at).second) return true;
         if (!t_.Has(at, 4)) return Fail(report_, "GPOS: pair subtable outside the table");
         int64_t maxIndex = -1;
-        if (!Coverage(at + U16(At(at + 2)), maxIndex)) return false;
+        if (!Coverage(at + BigU16(At(at + 2)), maxIndex)) return false;
         if (maxIndex < 0) return true; // stb_truetype skips the subtable
-        const uint16_t format = U16(At(at));
+        const uint16_t format = BigU16(At(at));
         if (format != 1 && format != 2) return true;
         if (!t_.Has(at, 8)) return Fail(report_, "GPOS: pair subtable outside the table");
-        if (U16(At(at + 4)) != 4 || U16(At(at + 6)) != 0) return true; // value formats it skips
+        if (BigU16(At(at + 4)) != 4 || BigU16(At(at + 6)) != 0)
+            return true; // value formats it skips
         return format == 1 ? PairSets(at, maxIndex) : ClassPairs(at);
     }
 
@@ -134,12 +135,12 @@ class GposCheck
             return Fail(report_, "GPOS: pair set offsets outside the table");
         work_ += uint64_t(maxIndex) + 1;
         if (work_ > kMaxPairSetWork) return Fail(report_, "GPOS: too many pair sets");
-        const int64_t sets = U16(At(at + 8));
+        const int64_t sets = BigU16(At(at + 8));
         for (int64_t i = 0; i <= maxIndex; ++i)
         {
-            const uint64_t set = at + U16(At(at + 10 + 2ull * i));
+            const uint64_t set = at + BigU16(At(at + 10 + 2ull * i));
             if (!t_.Has(set, 2)) return Fail(report_, "GPOS: pair set outside the table");
-            if (i < sets && !t_.Has(set + 2, 4ull * U16(At(set))))
+            if (i < sets && !t_.Has(set + 2, 4ull * BigU16(At(set))))
                 return Fail(report_, "GPOS: pair values outside the table");
         }
         return true;
@@ -149,8 +150,8 @@ class GposCheck
     bool ClassPairs(uint64_t at)
     {
         if (!t_.Has(at, 16)) return Fail(report_, "GPOS: class pair header outside the table");
-        if (!ClassDef(at + U16(At(at + 8))) || !ClassDef(at + U16(At(at + 10)))) return false;
-        const uint64_t classes1 = U16(At(at + 12)), classes2 = U16(At(at + 14));
+        if (!ClassDef(at + BigU16(At(at + 8))) || !ClassDef(at + BigU16(At(at + 10)))) return false;
+        const uint64_t classes1 = BigU16(At(at + 12)), classes2 = BigU16(At(at + 14));
         if (!t_.Has(at + 16, 2 * classes1 * classes2))
             return Fail(report_, "GPOS: class records outside the table");
         return true;
@@ -168,10 +169,10 @@ bool CheckKern(const Face& face, FontGateReport& report)
 {
     const Table& t = face.kern;
     if (!t.Has(0, 4)) return Fail(report, "kern: too short");
-    if (U16(face.At(t, 2)) < 1) return true;
+    if (BigU16(face.At(t, 2)) < 1) return true;
     if (!t.Has(0, 10)) return Fail(report, "kern: subtable header outside the table");
-    if (U16(face.At(t, 8)) != 1) return true; // only horizontal format 0 is read
-    if (!t.Has(0, 12) || !t.Has(18, 6ull * U16(face.At(t, 10))))
+    if (BigU16(face.At(t, 8)) != 1) return true; // only horizontal format 0 is read
+    if (!t.Has(0, 12) || !t.Has(18, 6ull * BigU16(face.At(t, 10))))
         return Fail(report, "kern: pairs outside the table");
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/Brand/fontgate/FontGateFace.h"
+#include "framework/Brand/fontgate/SfntDirectory.h"
 
 namespace fxbrand
 {
@@ -33,17 +34,17 @@ bool FaceOffset(const uint8_t* data, size_t size, int faceIndex, uint64_t& offse
                 FontGateReport& report)
 {
     if (faceIndex < 0 || size < 12) return Fail(report, "file too short or bad face index");
-    if (std::memcmp(data, "ttcf", 4) == 0)
+    if (IsSfntCollection(data))
     {
-        const uint32_t version = U32(data + 4);
+        const uint32_t version = SfntCollectionVersion(data);
         if (version != 0x00010000 && version != 0x00020000)
             return Fail(report, "collection: unknown version");
         // stb_truetype compares the face index with the count as a signed number.
-        const int32_t count = static_cast<int32_t>(U32(data + 8));
+        const int32_t count = static_cast<int32_t>(SfntCollectionFaces(data));
         if (faceIndex >= count) return Fail(report, "collection: no such face");
-        const uint64_t at = 12 + 4ull * static_cast<uint64_t>(faceIndex);
+        const uint64_t at = kSfntFaceOffsets + 4ull * static_cast<uint64_t>(faceIndex);
         if (!Fits(at, 4, size)) return Fail(report, "collection: face offset outside the file");
-        offset = U32(data + at);
+        offset = BigU32(data + at);
         if (offset > 0x7FFFFFFF) return Fail(report, "collection: face offset outside the file");
         return true;
     }
@@ -53,17 +54,17 @@ bool FaceOffset(const uint8_t* data, size_t size, int faceIndex, uint64_t& offse
 
 bool IsSfntTag(const uint8_t* tag)
 {
-    return U32(tag) == 0x00010000 || std::memcmp(tag, "true", 4) == 0 ||
+    return BigU32(tag) == 0x00010000 || std::memcmp(tag, "true", 4) == 0 ||
            std::memcmp(tag, "OTTO", 4) == 0;
 }
 
 bool ReadDirectory(const uint8_t* data, size_t size, uint64_t start, Face& face,
                    FontGateReport& report)
 {
-    if (!Fits(start, 12, size)) return Fail(report, "directory outside the file");
+    if (!Fits(start, kSfntHeaderBytes, size)) return Fail(report, "directory outside the file");
     if (!IsSfntTag(data + start)) return Fail(report, "directory: not a TrueType or OpenType face");
-    const uint16_t count = U16(data + start + 4);
-    if (count == 0 || !Fits(start + 12, 16ull * count, size))
+    const uint16_t count = SfntTableCount(data + start);
+    if (count == 0 || !Fits(start + kSfntHeaderBytes, kSfntRecordBytes * count, size))
         return Fail(report, "directory: table records outside the file");
 
     struct Wanted
@@ -76,21 +77,21 @@ bool ReadDirectory(const uint8_t* data, size_t size, uint64_t start, Face& face,
                   {"maxp", &face.maxp, false}, {"loca", &face.loca, false},
                   {"glyf", &face.glyf, false}, {"kern", &face.kern, false},
                   {"GPOS", &face.gpos, false}, {"CFF ", &face.cff, false}};
-    for (uint16_t i = 0; i < count; ++i)
-    {
-        const uint8_t* rec = data + start + 12 + 16ull * i;
-        const Table t{U32(rec + 8), U32(rec + 12)};
-        if (!Fits(t.offset, t.length, size))
-            return Fail(report, "directory: table outside the file");
-        for (Wanted& w : wanted)
-            if (!w.seen && std::memcmp(rec, w.tag, 4) == 0)
-            {
-                // stb_truetype stops at the first record with the tag.
-                *w.table = t;
-                w.seen = true;
-            }
-    }
-    return true;
+    const bool inside = ForEachSfntTable(data + start + kSfntHeaderBytes, count,
+                                         [&](const SfntTableRecord& rec)
+                                         {
+                                             if (!Fits(rec.offset, rec.length, size)) return false;
+                                             for (Wanted& w : wanted)
+                                                 if (!w.seen && std::memcmp(rec.tag, w.tag, 4) == 0)
+                                                 {
+                                                     // stb_truetype stops at the first record with
+                                                     // the tag.
+                                                     *w.table = Table{rec.offset, rec.length};
+                                                     w.seen = true;
+                                                 }
+                                             return true;
+                                         });
+    return inside || Fail(report, "directory: table outside the file");
 }
 
 // head, hhea, maxp and hmtx: what initialisation, metrics and scaling read.
@@ -103,16 +104,16 @@ bool CheckMetrics(Face& face, FontGateReport& report)
     if (face.hhea.length < 36) return Fail(report, "hhea: too short");
     if (face.maxp.length < 6) return Fail(report, "maxp: too short");
 
-    const int ascent = S16(face.At(face.hhea, 4));
-    const int descent = S16(face.At(face.hhea, 6));
+    const int ascent = BigS16(face.At(face.hhea, 4));
+    const int descent = BigS16(face.At(face.hhea, 6));
     face.unitsHeight = ascent - descent;
     if (face.unitsHeight <= 0) return Fail(report, "hhea: no vertical extent");
 
-    face.numGlyphs = U16(face.At(face.maxp, 4));
+    face.numGlyphs = BigU16(face.At(face.maxp, 4));
     report.glyphs = face.numGlyphs;
     if (face.numGlyphs == 0) return Fail(report, "maxp: no glyphs");
 
-    const uint32_t longMetrics = U16(face.At(face.hhea, 34));
+    const uint32_t longMetrics = BigU16(face.At(face.hhea, 34));
     if (longMetrics == 0 || longMetrics > face.numGlyphs)
         return Fail(report, "hhea: numberOfHMetrics outside 1 .. numGlyphs");
     if (!face.hmtx.Has(0, 4ull * longMetrics + 2ull * (face.numGlyphs - longMetrics)))

@@ -1,20 +1,13 @@
 #include "framework/Brand/fonts/FontNames.h"
 
+#include "framework/Brand/fontgate/SfntDirectory.h"
+
 #include <cstring>
 
 namespace fxbrand
 {
 namespace
 {
-uint16_t U16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-uint32_t U32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 void AppendUtf8(std::string& out, uint32_t cp)
 {
     if (cp < 0x80)
@@ -48,10 +41,10 @@ std::string Utf16BeToUtf8(const uint8_t* p, size_t bytes)
     out.reserve(units);
     for (size_t i = 0; i < units; ++i)
     {
-        uint32_t u = U16(p + 2 * i);
+        uint32_t u = BigU16(p + 2 * i);
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units)
         {
-            const uint32_t lo = U16(p + 2 * (i + 1));
+            const uint32_t lo = BigU16(p + 2 * (i + 1));
             if (lo >= 0xDC00 && lo <= 0xDFFF)
             {
                 AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
@@ -97,16 +90,17 @@ FontNames PickFontNames(const uint8_t* table, size_t size)
     int score[4] = {0, 0, 0, 0};
     if (table && size > 17)
     {
-        const uint16_t count = U16(table + 2);
-        const uint64_t storage = U16(table + 4);
+        const uint16_t count = BigU16(table + 2);
+        const uint64_t storage = BigU16(table + 4);
         for (uint32_t i = 0; i < count; ++i)
         {
             const uint64_t at = 6 + 12ull * i;
             if (at + 12 > size) break;
             const uint8_t* rec = table + at;
-            const uint16_t platform = U16(rec), encoding = U16(rec + 2), language = U16(rec + 4);
-            const int slot = Slot(U16(rec + 6));
-            const uint64_t length = U16(rec + 8), offset = U16(rec + 10);
+            const uint16_t platform = BigU16(rec), encoding = BigU16(rec + 2),
+                           language = BigU16(rec + 4);
+            const int slot = Slot(BigU16(rec + 6));
+            const uint64_t length = BigU16(rec + 8), offset = BigU16(rec + 10);
             if (slot < 0 || storage + offset + length > size) continue;
             const uint8_t* str = table + storage + offset;
 
@@ -157,14 +151,14 @@ std::vector<FontFaceName> ReadFontFaceNames(const FontByteReader& read, uint64_t
     uint8_t header[12];
     if (!readAt(0, sizeof header, header)) return faces;
     std::vector<uint64_t> offsets;
-    if (std::memcmp(header, "ttcf", 4) == 0)
+    if (IsSfntCollection(header))
     {
-        const uint32_t count = U32(header + 8);
+        const uint32_t count = SfntCollectionFaces(header);
         const uint32_t used = count < kMaxCollectionFaces ? count : kMaxCollectionFaces;
         uint8_t table[4 * kMaxCollectionFaces];
-        if (used > 0 && readAt(12, 4 * used, table))
+        if (used > 0 && readAt(kSfntFaceOffsets, 4 * used, table))
             for (uint32_t i = 0; i < used; ++i)
-                offsets.push_back(U32(table + 4 * i));
+                offsets.push_back(BigU32(table + 4 * i));
     }
     else
         offsets.push_back(0);
@@ -172,20 +166,23 @@ std::vector<FontFaceName> ReadFontFaceNames(const FontByteReader& read, uint64_t
     std::vector<uint8_t> directory, nameTable;
     for (size_t face = 0; face < offsets.size(); ++face)
     {
-        uint8_t dirHeader[12];
+        uint8_t dirHeader[kSfntHeaderBytes];
         if (!readAt(offsets[face], sizeof dirHeader, dirHeader)) continue;
-        const uint16_t tables = U16(dirHeader + 4);
+        const uint16_t tables = SfntTableCount(dirHeader);
         if (tables < 1 || tables > kMaxFaceTables) continue;
-        directory.resize(16u * tables);
-        if (!readAt(offsets[face] + 12, directory.size(), directory.data())) continue;
+        directory.resize(kSfntRecordBytes * tables);
+        if (!readAt(offsets[face] + kSfntHeaderBytes, directory.size(), directory.data())) continue;
         uint32_t nameOffset = 0, nameLength = 0;
-        for (uint16_t t = 0; t < tables; ++t)
-        {
-            const uint8_t* rec = &directory[16u * t];
-            if (std::memcmp(rec, "name", 4) != 0) continue;
-            nameOffset = U32(rec + 8);
-            nameLength = U32(rec + 12);
-        }
+        ForEachSfntTable(directory.data(), tables,
+                         [&](const SfntTableRecord& rec)
+                         {
+                             if (std::memcmp(rec.tag, "name", 4) == 0)
+                             {
+                                 nameOffset = rec.offset;
+                                 nameLength = rec.length;
+                             }
+                             return true;
+                         });
         if (nameLength < 1 || nameLength > kMaxNameTableBytes) continue;
         nameTable.resize(nameLength);
         if (!readAt(nameOffset, nameLength, nameTable.data())) continue;

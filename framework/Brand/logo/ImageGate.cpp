@@ -1,50 +1,13 @@
 #include "framework/Brand/logo/ImageGate.h"
 
+#include "framework/Brand/ByteReader.h"
+
 #include <vector>
 
 namespace fxbrand
 {
 namespace
 {
-// Reads the way the decoder reads a memory buffer: past the end every byte is
-// 0 and the position stays put, so the gate sees what the decoder would see.
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-
-    bool AtEnd() const { return pos >= size; }
-    uint32_t U8() { return pos < size ? data[pos++] : 0; }
-    uint32_t U16be()
-    {
-        uint32_t hi = U8();
-        return (hi << 8) | U8();
-    }
-    uint32_t U16le()
-    {
-        uint32_t lo = U8();
-        return lo | (U8() << 8);
-    }
-    uint32_t U32be()
-    {
-        uint32_t hi = U16be();
-        return (hi << 16) | U16be();
-    }
-    uint32_t U32le()
-    {
-        uint32_t lo = U16le();
-        return lo | (U16le() << 16);
-    }
-    // False when the skip would leave the data.
-    bool Skip(uint64_t n)
-    {
-        if (n > size - pos) return false;
-        pos += static_cast<size_t>(n);
-        return true;
-    }
-};
-
 ImageCheck Refuse(ImageFormat f, const char* why)
 {
     ImageCheck c;
@@ -66,7 +29,7 @@ bool IsPng(const uint8_t* d, size_t n)
 
 bool IsBmp(const uint8_t* d, size_t n)
 {
-    Reader r{d, n};
+    ByteReader r(d, n);
     if (r.U8() != 'B' || r.U8() != 'M') return false;
     r.U32le(); // file size
     r.U16le(); // reserved
@@ -78,7 +41,7 @@ bool IsBmp(const uint8_t* d, size_t n)
 
 bool IsGif(const uint8_t* d, size_t n)
 {
-    Reader r{d, n};
+    ByteReader r(d, n);
     if (r.U8() != 'G' || r.U8() != 'I' || r.U8() != 'F' || r.U8() != '8') return false;
     uint32_t v = r.U8();
     if (v != '9' && v != '7') return false;
@@ -89,7 +52,7 @@ constexpr uint32_t kNoMarker = 0xff;
 
 // The next JPEG marker as the decoder finds it: one byte that must be 0xff,
 // then any run of 0xff fill bytes, then the marker code.
-uint32_t NextMarker(Reader& r)
+uint32_t NextMarker(ByteReader& r)
 {
     uint32_t x = r.U8();
     if (x != 0xff) return kNoMarker;
@@ -100,13 +63,13 @@ uint32_t NextMarker(Reader& r)
 
 bool IsJpeg(const uint8_t* d, size_t n)
 {
-    Reader r{d, n};
+    ByteReader r(d, n);
     return NextMarker(r) == 0xd8;
 }
 
 bool IsTga(const uint8_t* d, size_t n)
 {
-    Reader r{d, n};
+    ByteReader r(d, n);
     r.U8(); // id length
     uint32_t mapType = r.U8();
     if (mapType > 1) return false;
@@ -137,12 +100,12 @@ bool IsTga(const uint8_t* d, size_t n)
 
 ImageCheck PngSize(const uint8_t* d, size_t n)
 {
-    Reader r{d, n};
+    ByteReader r(d, n);
     r.Skip(8);
     // The decoder accepts Apple's CgBI chunks ahead of IHDR; IHDR must follow.
     for (;;)
     {
-        if (n - r.pos < 8) return Refuse(ImageFormat::Png, "truncated");
+        if (r.Left() < 8) return Refuse(ImageFormat::Png, "truncated");
         uint32_t length = r.U32be();
         uint32_t type = r.U32be();
         if (type == 0x43674249u) // "CgBI"
@@ -152,7 +115,7 @@ ImageCheck PngSize(const uint8_t* d, size_t n)
         }
         if (type != 0x49484452u || length != 13) // "IHDR"
             return Refuse(ImageFormat::Png, "no IHDR first");
-        if (n - r.pos < 8) return Refuse(ImageFormat::Png, "truncated");
+        if (r.Left() < 8) return Refuse(ImageFormat::Png, "truncated");
         ImageCheck c;
         c.format = ImageFormat::Png;
         c.width = r.U32be();
@@ -163,7 +126,7 @@ ImageCheck PngSize(const uint8_t* d, size_t n)
 
 ImageCheck BmpSize(const uint8_t* d, size_t n)
 {
-    Reader r{d, n};
+    ByteReader r(d, n);
     r.Skip(14);
     uint32_t hsz = r.U32le();
     ImageCheck c;
@@ -182,28 +145,28 @@ ImageCheck BmpSize(const uint8_t* d, size_t n)
     return c;
 }
 
-ImageCheck GifSize(const uint8_t* d, size_t n)
+// Width and height as two little-endian 16-bit numbers at byte `at` of a
+// header at least `headerSize` bytes long (GIF: 6 of 10, TGA: 12 of 18).
+ImageCheck Le16Size(const uint8_t* d, size_t n, ImageFormat format, size_t at, size_t headerSize)
 {
-    if (n < 10) return Refuse(ImageFormat::Gif, "truncated");
-    Reader r{d, n};
-    r.Skip(6);
+    if (n < headerSize) return Refuse(format, "truncated");
+    ByteReader r(d, n);
+    r.Skip(at);
     ImageCheck c;
-    c.format = ImageFormat::Gif;
+    c.format = format;
     c.width = r.U16le();
     c.height = r.U16le();
     return c;
 }
 
+ImageCheck GifSize(const uint8_t* d, size_t n)
+{
+    return Le16Size(d, n, ImageFormat::Gif, 6, 10);
+}
+
 ImageCheck TgaSize(const uint8_t* d, size_t n)
 {
-    if (n < 18) return Refuse(ImageFormat::Tga, "truncated");
-    Reader r{d, n};
-    r.Skip(12);
-    ImageCheck c;
-    c.format = ImageFormat::Tga;
-    c.width = r.U16le();
-    c.height = r.U16le();
-    return c;
+    return Le16Size(d, n, ImageFormat::Tga, 12, 18);
 }
 
 bool IsJpegFrameMarker(uint32_t m)
@@ -216,7 +179,7 @@ bool IsJpegFrameMarker(uint32_t m)
 // from the first baseline, extended or progressive frame header.
 ImageCheck JpegSize(const uint8_t* d, size_t n)
 {
-    Reader r{d, n};
+    ByteReader r(d, n);
     NextMarker(r); // start of image, already recognised
     uint32_t m = NextMarker(r);
     while (!IsJpegFrameMarker(m))
@@ -242,7 +205,7 @@ ImageCheck JpegSize(const uint8_t* d, size_t n)
             m = NextMarker(r);
         }
     }
-    if (n - r.pos < 7) return Refuse(ImageFormat::Jpeg, "truncated");
+    if (r.Left() < 7) return Refuse(ImageFormat::Jpeg, "truncated");
     r.U16be(); // length
     r.U8();    // precision
     ImageCheck c;

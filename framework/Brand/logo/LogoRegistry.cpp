@@ -1,29 +1,22 @@
 #include "framework/Brand/logo/LogoRegistry.h"
 
+#include "framework/ContextRegistry.h"
+
 #include "framework/Brand/UnpackScope.h"
 #include "framework/Brand/logo/LogoDecode.h"
 #include "platform/Platform.h"
 
 #include <GL/glew.h>
 
-#include <algorithm>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 namespace fxbrand
 {
 namespace
 {
-std::mutex& RegistryLock()
+fx::ContextRegistry<LogoRecord>& Records()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<std::unique_ptr<LogoRecord>>& Records()
-{
-    static std::vector<std::unique_ptr<LogoRecord>> records;
+    static fx::ContextRegistry<LogoRecord> records;
     return records;
 }
 
@@ -72,48 +65,24 @@ LogoRecord* AcquireLogoRecord(const std::string& path, int64_t stamp)
 {
     void* context = fxplat::CurrentGLContext();
     if (!context) return nullptr;
-    {
-        std::lock_guard<std::mutex> guard(RegistryLock());
-        for (auto& r : Records())
-        {
-            if (r->context == context && r->stamp == stamp && r->texture != 0 && r->path == path &&
-                glIsTexture(r->texture))
-            {
-                ++r->references;
-                return r.get();
-            }
-        }
-    }
+    if (LogoRecord* shared = Records().Share(context,
+                                             [&](const LogoRecord& r) {
+                                                 return r.stamp == stamp && r.texture != 0 &&
+                                                        r.path == path && glIsTexture(r.texture);
+                                             }))
+        return shared;
     auto record = std::make_unique<LogoRecord>();
     record->context = context;
     record->path = path;
     record->stamp = stamp;
-    record->references = 1;
     LoadRecord(*record);
-    std::lock_guard<std::mutex> guard(RegistryLock());
-    Records().push_back(std::move(record));
-    return Records().back().get();
+    return Records().Add(std::move(record));
 }
 
 void ReleaseLogoRecord(LogoRecord*& record)
 {
     if (!record) return;
-    std::unique_ptr<LogoRecord> gone;
-    {
-        std::lock_guard<std::mutex> guard(RegistryLock());
-        if (--record->references <= 0)
-        {
-            auto& records = Records();
-            auto it = std::find_if(records.begin(), records.end(),
-                                   [&](const std::unique_ptr<LogoRecord>& r)
-                                   { return r.get() == record; });
-            if (it != records.end())
-            {
-                gone = std::move(*it);
-                records.erase(it);
-            }
-        }
-    }
+    std::unique_ptr<LogoRecord> gone = Records().Drop(record);
     // A texture belongs to its context: with another one current its name
     // could be someone else's texture, so it is left alone.
     if (gone && gone->texture != 0 && fxplat::CurrentGLContext() == gone->context)
@@ -126,7 +95,6 @@ void ReleaseLogoRecord(LogoRecord*& record)
 
 size_t LogoRecordCount()
 {
-    std::lock_guard<std::mutex> guard(RegistryLock());
-    return Records().size();
+    return Records().Size();
 }
 } // namespace fxbrand
