@@ -188,6 +188,7 @@ class LiveSession
     float panelX = 0, panelW = 0, uiH = 0;          // panel rectangle (window units)
     int fbW = 0, fbH = 0;
     float pixelScale = 1;
+    float overlayH = 90; // the overlay's height in the last frame
 
     long frame = 0, clipFrame = 0;
     bool paused = false;
@@ -284,8 +285,14 @@ bool LiveSession::OpenWindow()
         w = inputW;
         h = inputH;
     }
+    // Tall enough for the whole panel where the screen allows.
+    int winH = std::max(h, 1000);
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
+        glfwGetMonitorWorkarea(monitor, &areaX, &areaY, &areaW, &areaH);
+    if (areaH > 0) winH = std::max(std::min(winH, areaH - 60), std::min(h, areaH));
     const std::string title = "fxhost live - " + module.Info().name;
-    window = glfwCreateWindow(w + 420, std::max(h, 640), title.c_str(), nullptr, nullptr);
+    window = glfwCreateWindow(w + 420, winH, title.c_str(), nullptr, nullptr);
     if (!window)
     {
         glfwTerminate();
@@ -477,7 +484,13 @@ bool LiveSession::WriteWindow(const std::string& path)
 
 void LiveSession::DrawOverlay()
 {
-    ImGui::SetNextWindowPos(ImVec2(viewX / pixelScale + 8, (fbH - viewY - viewH) / pixelScale + 8));
+    // Below the picture when there is room, so it hides nothing; else on it.
+    const float left = viewX / pixelScale + 8;
+    const float below = (fbH - viewY) / pixelScale + 8;
+    if (below + overlayH + 8 <= uiH)
+        ImGui::SetNextWindowPos(ImVec2(left, below));
+    else
+        ImGui::SetNextWindowPos(ImVec2(left, (fbH - viewY - viewH) / pixelScale + 8));
     ImGui::SetNextWindowBgAlpha(0.55f);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
                                    ImGuiWindowFlags_AlwaysAutoResize |
@@ -496,6 +509,7 @@ void LiveSession::DrawOverlay()
     if (paused) ImGui::TextColored(ImVec4(1, 0.8f, 0.3f, 1), "paused (space plays)");
     if (!note.empty() && std::chrono::steady_clock::now() < noteUntil)
         ImGui::TextUnformatted(note.c_str());
+    overlayH = ImGui::GetWindowHeight();
     ImGui::End();
 }
 
