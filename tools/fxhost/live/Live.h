@@ -29,6 +29,7 @@ struct LiveOptions
     //   key space|s|p|q press a key
     //   panel FILE      write the rows the panel showed in the last frame
     //   window FILE     write the whole window (output and panel) as a PNG
+    //   resize WxH      resize the window
     // The window closes when the script ends.
     std::string script;
 };

@@ -108,7 +108,7 @@ bool ReadScript(const std::string& path, std::vector<Command>& commands, std::st
         size_t at = text.find(c.arg, text.find(c.verb, a) + c.verb.size());
         if (!c.arg.empty() && at != std::string::npos && at + c.arg.size() < text.size())
             c.rest = text.substr(at + c.arg.size() + 1);
-        static const char* verbs[] = {"frames", "set", "reset", "key", "panel", "window"};
+        static const char* verbs[] = {"frames", "set", "reset", "key", "panel", "window", "resize"};
         if (std::none_of(std::begin(verbs), std::end(verbs),
                          [&](const char* v) { return c.verb == v; }) ||
             c.arg.empty())
@@ -461,6 +461,12 @@ bool LiveSession::RunScript(bool& quit)
         }
         else if (c.verb == "window")
             windowShot = c.arg;
+        else if (c.verb == "resize")
+        {
+            int w = 0, h = 0;
+            if (!ParseSize(c.arg, w, h)) return Fail(where + "expected resize WxH");
+            glfwSetWindowSize(window, w, h);
+        }
     }
     if (!script.empty() && scriptFrames == 0 && scriptPos >= script.size() && windowShot.empty())
         quit = true;
@@ -551,6 +557,7 @@ bool LiveSession::Step(bool& quit)
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!instance->stateError.empty())
         return Fail("GL state after frame " + std::to_string(frame) + ", " + instance->stateError);
+    panel->PollEvents();
     ++frame;
     if (scriptFrames > 0) --scriptFrames;
 

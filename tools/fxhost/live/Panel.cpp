@@ -76,6 +76,9 @@ Panel::Panel(const Module& m, Instance& i) : module(m), instance(i)
     displayNames.assign(n, std::string());
     pending.assign(n, 0);
     eventDown.assign(n, 0);
+    visible.assign(n, 0);
+    for (const ParamInfo& p : module.Params())
+        visible[p.index] = p.visible;
     char* cwd = getcwd(nullptr, 0);
     browseDir = cwd ? cwd : "/";
     std::free(cwd);
@@ -91,6 +94,41 @@ void Panel::Refresh()
             values[p.index] = instance.Get(p.name);
         displayNames[p.index] = instance.DisplayName(p.index);
         if (displayNames[p.index].empty()) displayNames[p.index] = p.name;
+    }
+}
+
+void Panel::PollEvents()
+{
+    GetParamEventsStruct ask{0, nullptr};
+    if (module.CallP(ffgl::FF_GET_PARAMETER_EVENTS, &ask, instance.Handle()).UIntValue !=
+            ffgl::FF_SUCCESS ||
+        ask.numEvents == 0)
+        return;
+    events.resize(std::min<size_t>(ask.numEvents, 4096));
+    GetParamEventsStruct get{static_cast<FFUInt32>(events.size()), events.data()};
+    if (module.CallP(ffgl::FF_GET_PARAMETER_EVENTS, &get, instance.Handle()).UIntValue !=
+        ffgl::FF_SUCCESS)
+        return;
+    for (size_t k = 0; k < std::min<size_t>(get.numEvents, events.size()); ++k)
+    {
+        const unsigned i = events[k].ParameterNumber;
+        if (i >= values.size()) continue;
+        const ParamInfo& p = module.Params()[i];
+        const uint64_t flags = events[k].eventFlags;
+        if (flags & 0x1)
+            visible[i] = module.CallU(ffgl::FF_GET_PRAMETER_VISIBILITY, i).UIntValue == 1;
+        if (flags & 0x2)
+        {
+            displayNames[i] = instance.DisplayName(i);
+            if (displayNames[i].empty()) displayNames[i] = p.name;
+        }
+        if ((flags & 0x4) && !pending[i])
+        {
+            if (p.IsText())
+                texts[i] = instance.GetText(p.name);
+            else
+                values[i] = instance.Get(p.name);
+        }
     }
 }
 
@@ -209,7 +247,7 @@ void Panel::Draw(float x, float y, float w, float h)
             ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed,
                                     ImGui::GetFrameHeight());
             for (size_t k = i; k < end; ++k)
-                if (params[k].visible) DrawRow(static_cast<unsigned>(k));
+                if (visible[k]) DrawRow(static_cast<unsigned>(k));
             ImGui::EndTable();
         }
         i = end;

@@ -36,6 +36,10 @@ class Panel
     // parameter name; false with `error` when it does not fit.
     bool EditFromString(const std::string& name, const std::string& value, std::string& error);
 
+    // Asks the plug-in which parameters changed on their own (get parameter
+    // events) and reads their value, display name and visibility again.
+    void PollEvents();
+
     // Sends the changed values through set parameter. False (and `error`)
     // when the plug-in refused one.
     bool SendPending(std::string& error);
@@ -55,7 +59,8 @@ class Panel
     Instance& instance;
     std::vector<float> values;
     std::vector<std::string> texts, displayNames;
-    std::vector<char> pending, eventDown;
+    std::vector<char> pending, eventDown, visible;
+    std::vector<ParamEventStruct> events;
     std::vector<Row> drawn;
     std::string browseDir;
     std::string currentGroup;
