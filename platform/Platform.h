@@ -64,7 +64,8 @@ std::tm LocalTimeNow();
 // Monotonic clock in nanoseconds.
 int64_t MonotonicNs();
 
-// Identity of the GL context current on this thread (null when none).
+// Identity of the GL context current on this thread (null when none): the
+// EGL context, else the GLX one.
 void* CurrentGLContext();
 
 // A line for an attached debugger (stderr here, OutputDebugString on Windows).

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include <EGL/egl.h>
+#include <GL/glx.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -157,7 +158,10 @@ int64_t MonotonicNs()
 
 void* CurrentGLContext()
 {
-    return reinterpret_cast<void*>(eglGetCurrentContext());
+    // Headless hosts make an EGL context current; a window on X11 (GLFW's
+    // default there) has a GLX one, which EGL does not see.
+    if (EGLContext egl = eglGetCurrentContext()) return reinterpret_cast<void*>(egl);
+    return reinterpret_cast<void*>(glXGetCurrentContext());
 }
 
 void DebugOutput(const char* message)

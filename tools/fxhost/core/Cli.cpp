@@ -19,7 +19,10 @@ const char kUsage[] =
     "usage:\n"
     "  fxhost info   [MODULE] [--markdown]\n"
     "  fxhost render [MODULE] [--input FILE] [--size WxH] [--frames N] [--fps F]\n"
-    "                [--set NAME=VALUE ...] [--out FILE ...] [--matte] [--check-state]\n"
+    "                [--set NAME=VALUE ...] [--preset FILE] [--out FILE ...] [--matte]\n"
+    "                [--check-state]\n"
+    "  fxhost live   [MODULE] [--input FILE|CAMERA] [--size WxH] [--fps F]\n"
+    "                [--preset FILE] [--set NAME=VALUE ...] [--check-state]\n"
     "  fxhost bench  [--module MODULE] [--floor MODULE] [--size WxH ...] [--frames N]\n"
     "                [--warmup N] [--set NAME=VALUE ...] [--variant NAME=VALUE,... ...]\n"
     "                [--stages]\n"
@@ -148,6 +151,9 @@ int Render(const std::vector<std::string>& argv, size_t from, std::ostream& out,
         }
         else if (a.Option("--set", v, error))
             o.sets.push_back(v);
+        else if (a.Option("--preset", o.preset, error))
+        {
+        }
         else if (a.Option("--out", v, error))
             o.outputs.push_back(v);
         else if (a.Flag("--check-state"))
@@ -240,6 +246,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (cmd == "info") return Info(args, out, err);
     if (cmd == "render") return Render(args, 1, out, err);
     if (cmd == "bench") return Bench(args, out, err);
+    if (cmd == "live")
+    {
+        // main() hands "live" to the window host when it was built.
+        err << "fxhost: error: this fxhost was built without the live window (it needs "
+               "libglfw3-dev and libimgui-dev; scripts/setup installs them)\n";
+        return 1;
+    }
     // Options straight away ("fxhost --frames 30") mean render.
     if (cmd.compare(0, 2, "--") == 0) return Render(args, 0, out, err);
     return Usage(err, "unknown command \"" + cmd + "\"");

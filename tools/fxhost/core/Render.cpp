@@ -3,6 +3,7 @@
 #include "core/GLContext.h"
 #include "core/Instance.h"
 #include "core/Module.h"
+#include "core/Preset.h"
 #include "core/Video.h"
 
 #include <signal.h>
@@ -140,6 +141,7 @@ struct RenderJob
     std::unique_ptr<FrameSource> source;
     std::vector<std::unique_ptr<FrameSink>> sinks;
     std::vector<std::string> outputs;
+    std::vector<std::string> sets; // the preset's values, then --set
     int width = 0, height = 0, frames = 0;
 
     RenderJob(const RenderOptions& o, std::ostream& out, std::ostream& err)
@@ -174,7 +176,10 @@ bool RenderJob::Prepare()
     std::string error;
     const std::string path = options.module.empty() ? FXHOST_DEFAULT_MODULE : options.module;
     if (!module.Load(path, error)) return Fail(error);
-    if (!CheckParameterNames(module, options.sets, error)) return Fail(error);
+    if (!options.preset.empty() && !ReadPreset(options.preset, module, sets, error))
+        return Fail(error);
+    sets.insert(sets.end(), options.sets.begin(), options.sets.end());
+    if (!CheckParameterNames(module, sets, error)) return Fail(error);
 
     outputs = options.outputs;
     if (outputs.empty())
@@ -224,7 +229,7 @@ bool RenderJob::Prepare()
         return Fail(error + " at " + std::to_string(width) + "x" + std::to_string(height));
     }
     if (!instance->stateError.empty()) return Fail("GL state after " + instance->stateError);
-    if (!ApplySets(*instance, options.sets, error)) return Fail(error);
+    if (!ApplySets(*instance, sets, error)) return Fail(error);
 
     for (auto& s : sinks)
         if (!s->Open(width, height, options.fps, error)) return Fail(error);

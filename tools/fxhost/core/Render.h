@@ -18,6 +18,7 @@ struct RenderOptions
     int frames = 0;            // 0: the default length
     double fps = 30.0;
     std::vector<std::string> sets;    // "NAME=VALUE"
+    std::string preset;               // a preset file applied before `sets`
     std::vector<std::string> outputs; // empty: out/<plug-in>.png and .mp4
     bool checkState = false;
     bool progress = true; // shown only when stderr is a terminal
