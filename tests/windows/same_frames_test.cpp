@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ struct Case
     // so a setting that silently did nothing on both sides cannot pass.
     const char* differsFrom;
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // The default-parameter run every non-default case is held against.
 const char kBaseline[] = "scene_run30";
