@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "framework/Brand/TextRaster.h"
 #include "framework/Brand/UnpackScope.h"
+#include "framework/Brand/text/TextRaster.h"
 
 namespace fxbrand
 {
