@@ -98,6 +98,7 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>& out, size_t ma
     if (find == INVALID_HANDLE_VALUE) return false;
     do
     {
+        if (out.size() >= maxEntries) break;
         const std::string name = data.cFileName;
         if (name == "." || name == "..") continue;
         DirEntry e;
@@ -105,7 +106,7 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>& out, size_t ma
         e.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         e.isFile = !e.isDir && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
         out.push_back(std::move(e));
-    } while (out.size() < maxEntries && FindNextFileA(find, &data));
+    } while (FindNextFileA(find, &data));
     FindClose(find);
     return true;
 }
