@@ -4,6 +4,7 @@
 
 namespace
 {
-const CFFGLPluginInfo gInfo(PluginFactory<ZEPH_HeatSweep>, "ZQ7H", "Veyra HeatSweep", 2, 1, 1, 0,
-                            ffgl::FF_EFFECT, "", "");
+// The version comes from the build (the project version in CMakeLists.txt).
+const CFFGLPluginInfo gInfo(PluginFactory<ZEPH_HeatSweep>, "ZQ7H", "Veyra HeatSweep", 2, 1,
+                            FX_VERSION_MAJOR, FX_VERSION_MINOR, ffgl::FF_EFFECT, "", "");
 } // namespace

@@ -1,14 +1,18 @@
 #pragma once
 // The operating-system services the framework uses, behind one header.
-// platform/posix/ implements them for Linux and macOS hosts; a Win32
-// implementation can sit beside it without touching any caller.
+// platform/posix/ implements them for Linux and macOS hosts, platform/win32/
+// for Windows. Paths are UTF-8 everywhere; the Windows layer converts them to
+// UTF-16 for its file calls.
 //
 // Every folder the module looks in comes from here, and every one of them can
 // be pointed elsewhere through the environment (tests use temporary folders):
 //   Documents folder   XDG_DOCUMENTS_DIR, else $HOME/Documents
+//                      (Windows: SHGetFolderPathW, found in shell32.dll at run time)
 //   font folders       each of XDG_DATA_DIRS (default /usr/local/share:/usr/share)
 //                      + "/fonts", then XDG_DATA_HOME (default $HOME/.local/share)
 //                      + "/fonts", then $HOME/.fonts
+//                      (Windows: %WINDIR%\Fonts, default C:\Windows\Fonts, then
+//                      %LOCALAPPDATA%\Microsoft\Windows\Fonts)
 #include <cstdint>
 #include <cstdio>
 #include <ctime>

@@ -174,10 +174,15 @@ int Render(const std::vector<std::string>& argv, size_t from, std::ostream& out,
     {
         // Ctrl-C stops a render at the next frame, so it can remove its
         // partial output.
+#if defined(_WIN32)
+        signal(SIGINT, OnInterrupt);
+        signal(SIGTERM, OnInterrupt);
+#else
         struct sigaction sa = {};
         sa.sa_handler = OnInterrupt;
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
+#endif
     }
     return RunRender(o, out, err);
 }
@@ -260,8 +265,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 int RunCli(int argc, char** argv)
 {
+#if !defined(_WIN32)
     // A pipe to a child that died must report an error, not end the host.
     signal(SIGPIPE, SIG_IGN);
+#endif
     gInstallSignals = true;
     std::vector<std::string> args(argv + 1, argv + argc);
     return RunCli(args, std::cout, std::cerr);

@@ -1,5 +1,6 @@
 #pragma once
-// A headless OpenGL 4.1 core context (EGL, surfaceless Mesa platform) with a
+// A headless OpenGL 4.1 core context (EGL, surfaceless Mesa platform; on
+// Windows WGL on a hidden window, see win32/GLContextWgl.cpp) with a
 // "host framebuffer": an FBO with an RGBA8 colour texture, as a live-video
 // host would hand a plug-in.
 #include <GL/glew.h>
@@ -26,8 +27,9 @@ class GLContext
     bool Valid() const { return context != nullptr; }
 
   private:
-    void* display = nullptr;
+    void* display = nullptr; // EGL display; on Windows the hidden window
     void* context = nullptr;
+    void* surface = nullptr; // on Windows the window's device context
 };
 
 // An RGBA8 colour texture behind a framebuffer object.

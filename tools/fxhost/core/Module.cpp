@@ -1,6 +1,10 @@
 #include "core/Module.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 
@@ -68,6 +72,22 @@ static std::string CStr(FFMixed m)
 bool Module::Load(const std::string& path, std::string& error)
 {
     Unload();
+#if defined(_WIN32)
+    std::wstring wide(static_cast<size_t>(path.size()) + 1, L'\0');
+    const int units =
+        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<size_t>(units - 1) : 0);
+    handle = LoadLibraryW(wide.c_str());
+    if (!handle)
+    {
+        error = "cannot load module " + path + ": error " + std::to_string(GetLastError());
+        return false;
+    }
+    plugMain = reinterpret_cast<PlugMainFn>(
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), "plugMain")));
+    setLog =
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), "SetLogCallback"));
+#else
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
     {
@@ -77,6 +97,7 @@ bool Module::Load(const std::string& path, std::string& error)
     }
     plugMain = reinterpret_cast<PlugMainFn>(dlsym(handle, "plugMain"));
     setLog = dlsym(handle, "SetLogCallback");
+#endif
     if (!plugMain)
     {
         error = path + " has no plugMain: not an FFGL module";
@@ -156,7 +177,11 @@ void Module::Unload()
     if (handle)
     {
         if (plugMain) CallU(ffgl::FF_DEINITIALISE, 0);
+#if defined(_WIN32)
+        FreeLibrary(static_cast<HMODULE>(handle));
+#else
         dlclose(handle);
+#endif
     }
     handle = nullptr;
     plugMain = nullptr;

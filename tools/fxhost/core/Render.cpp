@@ -185,7 +185,11 @@ bool RenderJob::Prepare()
     if (outputs.empty())
     {
         std::string stem = DefaultOutputStem(path);
+#if defined(_WIN32)
+        outputs = {stem + ".png"}; // no ffmpeg in the Windows build
+#else
         outputs = {stem + ".png", stem + ".mp4"};
+#endif
     }
     for (const std::string& o : outputs)
     {
