@@ -104,6 +104,13 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
     genericInertia = WantsGenericInertia(source);
     MainSwitches sw{genericInertia, look3D != 0, motionReveal, brandOverlay};
     SetFragmentShader(BuildMainText(source, sw));
+    if (look3D != 0 || HasParam("Volume_3D"))
+    {
+        MainSwitches lean = sw;
+        lean.make3D = false;
+        lean.volume3D = false;
+        leanProgram.SetText(BuildMainText(source, lean));
+    }
     if (prePass) preText = BuildPreText(source);
     if (stateMemory) stateText = BuildStateText(source);
 }
@@ -117,6 +124,7 @@ bool FXBase::OnGLInit()
     if (!CompilePass(physicsProgram, "pass_physics.glsl")) return false;
     if (!CompilePass(fieldStabProgram, "pass_fieldstab.glsl")) return false;
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
+    if (leanProgram.Wanted()) leanProgram.Compile(*this); // without it the full program draws
     return true;
 }
 
@@ -369,45 +377,78 @@ void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint h
         glViewport(hostVp[0], hostVp[1], hostVp[2], hostVp[3]);
     }
 
-    glUseProgram(shader.GetGLID());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, inputTex);
-    shader.Set("inputTexture", 0);
-    shader.Set("maxUV", maxU, maxV);
-    shader.Set("fieldTexel", 1.0f / kFieldWidth, 1.0f / static_cast<float>(fieldH));
-    if (scaled)
-        shader.Set("resolution", static_cast<float>(renderSize.w),
-                   static_cast<float>(renderSize.h));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, stabField.Newest().texture);
-    shader.Set("maskField", 1);
-    shader.Set("beatClock", BeatClock());
     if (motionFieldPass)
     {
         glActiveTexture(GL_TEXTURE3);
         glBindTexture(GL_TEXTURE_2D, motionField.Newest().texture);
-        shader.Set("motionField", 3);
     }
     glActiveTexture(GL_TEXTURE5);
     glBindTexture(GL_TEXTURE_2D, physField.Newest().texture);
-    shader.Set("physField", 5);
-    bool inertiaBound = false;
-    if (genericInertia)
+    const bool inertiaBound = genericInertia && inertiaPrePass && inertiaField.Valid();
+    if (inertiaBound)
     {
-        if (inertiaPrePass && inertiaField.Valid())
-        {
-            glActiveTexture(GL_TEXTURE15);
-            glBindTexture(GL_TEXTURE_2D, inertiaField.texture);
-            shader.Set("inertiaField", 15);
-            inertiaBound = true;
-        }
-        shader.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
+        glActiveTexture(GL_TEXTURE15);
+        glBindTexture(GL_TEXTURE_2D, inertiaField.texture);
     }
     glActiveTexture(GL_TEXTURE0);
+    // Everything the main program reads besides the standard and parameter
+    // uniforms, on the program in use.
+    auto setUniforms = [&](const ffglex::FFGLShader& prog)
+    {
+        prog.Set("inputTexture", 0);
+        prog.Set("maxUV", maxU, maxV);
+        prog.Set("fieldTexel", 1.0f / kFieldWidth, 1.0f / static_cast<float>(fieldH));
+        if (scaled)
+            prog.Set("resolution", static_cast<float>(renderSize.w),
+                     static_cast<float>(renderSize.h));
+        prog.Set("maskField", 1);
+        prog.Set("beatClock", BeatClock());
+        if (motionFieldPass) prog.Set("motionField", 3);
+        prog.Set("physField", 5);
+        if (inertiaBound) prog.Set("inertiaField", 15);
+        if (genericInertia) prog.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
+        if (brandOverlay) SetBrandUniforms(prog);
+        SetEffectUniforms(prog);
+    };
 
-    if (brandOverlay) SetBrandUniforms(shader);
-    SetEffectUniforms(shader);
+    // The lean program while the looks it leaves out are off.
+    leanUsed = leanProgram.Ready() && LeanProgram::LooksOff(*this);
+    const ffglex::FFGLShader& prog = leanUsed ? leanProgram.Program() : shader;
+    if (leanUsed)
+        leanProgram.Use(*this, bpm, barPhase);
+    else
+        glUseProgram(shader.GetGLID());
+    setUniforms(prog);
     quad.Draw();
+    if (leanProgram.Ready() && !otherProgramDrawn)
+    {
+        // Once per GL lifetime, the other main program draws one pixel into
+        // a scratch target with the same bindings, so that a renderer that
+        // generates code at the first draw does it now, at start-up, and not
+        // in the frame where a look is switched on.
+        if (warmTarget.Valid() || warmTarget.Allocate(1, 1, GL_RGBA8))
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, warmTarget.fbo);
+            glViewport(0, 0, 1, 1);
+            if (leanUsed)
+                glUseProgram(shader.GetGLID());
+            else
+                leanProgram.Use(*this, bpm, barPhase);
+            setUniforms(leanUsed ? shader : leanProgram.Program());
+            quad.Draw();
+            glBindFramebuffer(GL_FRAMEBUFFER, scaled ? scaled->fbo : hostFbo);
+            if (scaled)
+                glViewport(0, 0, scaled->width, scaled->height);
+            else
+                glViewport(hostVp[0], hostVp[1], hostVp[2], hostVp[3]);
+            glUseProgram(prog.GetGLID());
+        }
+        otherProgramDrawn = true;
+    }
     AfterMainDraw();
     if (brandOverlay) EndBrandDraw();
 
@@ -489,6 +530,10 @@ void FXBase::ReleaseGL()
          {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
           &fieldStabProgram, &inertiaProgram, &blitProgram})
         p->FreeGLResources();
+    leanProgram.Release();
+    leanUsed = false;
+    otherProgramDrawn = false;
+    warmTarget.Release();
     ReleaseTargets();
     blitFailed = false;
     physicsClock = -1.0;

@@ -13,6 +13,7 @@
 // AfterAnalysis, SetBrandUniforms, EndBrandDraw, and ReleaseGL (release your
 // own GL objects, then call the base).
 #include "ffgl/ffglqs.h"
+#include "framework/LeanProgram.h"
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
@@ -46,6 +47,9 @@ class FXBase : public ffglqs::Effect
     float FrameDt() const { return frameDt; }
     float BeatClock() const { return barCounter + lastBarPhase; }
     float RenderScaleUsed() const { return renderScale; }
+    // The lean main program exists and drew the last main stage.
+    bool LeanProgramReady() const { return leanProgram.Ready(); }
+    bool LeanProgramUsed() const { return leanUsed; }
     Size RenderSizeUsed() const { return renderSize; }
 
   protected:
@@ -118,6 +122,10 @@ class FXBase : public ffglqs::Effect
     double demoPrevTime = 0.0;
 
     // Programs.
+    LeanProgram leanProgram;
+    bool leanUsed = false;
+    bool otherProgramDrawn = false;
+    RenderTarget warmTarget; // one pixel: the first draw of the main program not in use
     ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
         fieldStabProgram, inertiaProgram, blitProgram;
     bool blitFailed = false;

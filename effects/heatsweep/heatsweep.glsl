@@ -16,7 +16,12 @@
 vec4 finish( vec3 col, float alpha, vec2 uv, vec4 o )
 {
     vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
-    vec3 c = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
+#if FX_VOLUME_3D
+    vec3 v = vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D );
+#else
+    vec3 v = clamp( col, 0.0, 1.0 ); // the lean program: Volume_3D is 0
+#endif
+    vec3 c = mix( orig, clamp( v, 0.0, 1.0 ), Mix );
     float aa = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
     return safePM( vec4( c * aa, aa ) );
 }
