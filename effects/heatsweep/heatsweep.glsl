@@ -212,9 +212,11 @@ bool personReaches( Person p, vec2 Pu, float px )
 uint peopleNear( vec2 Pu, float px )
 {
     uint hits = 0u;
-    for( int i = 0; i < MAXB; ++i )
+    // A bound the compiler cannot unroll: the loop stops after the valid
+    // tracks instead of running all sixteen.
+    int n = clamp( blobCount, 0, MAXB );
+    for( int i = 0; i < n; ++i )
     {
-        if( i >= blobCount ) break;
         if( personReaches( person( i ), Pu, px ) ) hits |= 1u << uint( i );
     }
     return hits;
