@@ -112,6 +112,13 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
     genericInertia = WantsGenericInertia(source);
     MainSwitches sw{genericInertia, look3D != 0, motionReveal, brandOverlay};
     SetFragmentShader(BuildMainText(source, sw));
+    if (look3D != 0 || HasParam("Volume_3D"))
+    {
+        MainSwitches lean = sw;
+        lean.make3D = false;
+        lean.volume3D = false;
+        leanProgram.SetText(BuildMainText(source, lean));
+    }
     if (prePass) preText = BuildPreText(source);
     if (stateMemory) stateText = BuildStateText(source);
 }
@@ -125,6 +132,7 @@ bool FXBase::OnGLInit()
     if (!CompilePass(physicsProgram, "pass_physics.glsl")) return false;
     if (!CompilePass(fieldStabProgram, "pass_fieldstab.glsl")) return false;
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
+    if (leanProgram.Wanted()) leanProgram.Compile(*this); // without it the full program draws
     return true;
 }
 
@@ -354,20 +362,48 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
     inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
     if (inertiaBound) inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
 
+    // Everything the main program reads besides the standard and parameter
+    // uniforms, on the program in use.
+    auto setUniforms = [&](const ffglex::FFGLShader& prog)
+    {
+        prog.Set("maxUV", f.maxU, f.maxV);
+        prog.Set("fieldTexel", f.texelX, f.texelY);
+        if (scaled)
+            prog.Set("resolution", static_cast<float>(renderSize.w),
+                     static_cast<float>(renderSize.h));
+        prog.Set("beatClock", BeatClock());
+        if (genericInertia) prog.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
+        if (brandOverlay) SetBrandUniforms(prog);
+        SetEffectUniforms(prog);
+    };
+
+    // The lean program while the looks it leaves out are off.
+    leanUsed = leanProgram.Ready() && LeanProgram::LooksOff(*this);
+    const ffglex::FFGLShader& prog = leanUsed ? leanProgram.Program() : shader;
     PassScope pass(scaled ? PassTarget(*scaled).Cleared() : PassTarget::Host(f.hostFbo, f.host),
-                   shader, inputs);
-    shader.Set("maxUV", f.maxU, f.maxV);
-    shader.Set("fieldTexel", f.texelX, f.texelY);
-    if (scaled)
-        shader.Set("resolution", static_cast<float>(renderSize.w),
-                   static_cast<float>(renderSize.h));
-    shader.Set("beatClock", BeatClock());
-    if (genericInertia) shader.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
-    if (brandOverlay) SetBrandUniforms(shader);
-    SetEffectUniforms(shader);
+                   prog, inputs);
+    if (leanUsed) leanProgram.Use(*this, bpm, barPhase);
+    setUniforms(prog);
     quad.Draw();
+    if (leanProgram.Ready() && !otherProgramDrawn) WarmOtherMainProgram(inputs, setUniforms);
     AfterMainDraw();
     if (brandOverlay) EndBrandDraw();
+}
+
+template <typename SetUniforms>
+void FXBase::WarmOtherMainProgram(const PassInputs& inputs, SetUniforms&& setUniforms)
+{
+    // Once per GL lifetime, the main program not in use draws one pixel into
+    // a scratch target with the same bindings, so that a renderer that
+    // generates code at the first draw does it now, at start-up, and not in
+    // the frame where a look is switched on.
+    otherProgramDrawn = true;
+    if (!warmTarget.Valid() && !warmTarget.Allocate(1, 1, GL_RGBA8)) return;
+    const ffglex::FFGLShader& other = leanUsed ? shader : leanProgram.Program();
+    PassScope warm(PassTarget(warmTarget), other, inputs);
+    if (!leanUsed) leanProgram.Use(*this, bpm, barPhase);
+    setUniforms(other);
+    quad.Draw();
 }
 
 void FXBase::BlitPass(const FrameContext& f, const RenderTarget& scaled)
@@ -450,6 +486,10 @@ void FXBase::ReleaseGL()
          {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
           &fieldStabProgram, &inertiaProgram, &blitProgram})
         p->FreeGLResources();
+    leanProgram.Release();
+    leanUsed = false;
+    otherProgramDrawn = false;
+    warmTarget.Release();
     ReleaseTargets();
     perfLog.ReleaseGL();
     blitFailed = false;

@@ -13,6 +13,7 @@
 // own GL objects, then call the base).
 #include "ffgl/ffglqs.h"
 #include "framework/FrameParams.h"
+#include "framework/LeanProgram.h"
 #include "framework/Pass.h"
 #include "framework/PerfLog.h"
 #include "framework/RenderTarget.h"
@@ -48,6 +49,9 @@ class FXBase : public ffglqs::Effect
     float FrameDt() const { return frameDt; }
     float BeatClock() const { return barCounter + lastBarPhase; }
     float RenderScaleUsed() const { return renderScale; }
+    // The lean main program exists and drew the last main stage.
+    bool LeanProgramReady() const { return leanProgram.Ready(); }
+    bool LeanProgramUsed() const { return leanUsed; }
     Size RenderSizeUsed() const { return renderSize; }
 
   protected:
@@ -105,6 +109,8 @@ class FXBase : public ffglqs::Effect
     void PhysicsPass(const FrameContext& f);
     void InertiaPass(const FrameContext& f);
     void MainPass(const FrameContext& f, const RenderTarget* scaled);
+    template <typename SetUniforms>
+    void WarmOtherMainProgram(const PassInputs& inputs, SetUniforms&& setUniforms);
     void BlitPass(const FrameContext& f, const RenderTarget& scaled);
     // The shared scaled target of this frame, or null to draw into the host.
     const RenderTarget* ScaledTarget();
@@ -145,6 +151,10 @@ class FXBase : public ffglqs::Effect
     double demoPrevTime = 0.0;
 
     // Programs.
+    LeanProgram leanProgram;
+    bool leanUsed = false;
+    bool otherProgramDrawn = false;
+    RenderTarget warmTarget; // one pixel: the first draw of the main program not in use
     ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
         fieldStabProgram, inertiaProgram, blitProgram;
     bool blitFailed = false;

@@ -150,6 +150,8 @@ std::string BuildMainText(const std::string& effectSource, const MainSwitches& s
     text += Flag(sw.motionReveal);
     text += "\n#define FX_BRAND ";
     text += Flag(sw.brand);
+    text += "\n#define FX_VOLUME_3D ";
+    text += Flag(sw.volume3D);
     text += "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
             "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
     text += UnitDefines();

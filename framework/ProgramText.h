@@ -31,10 +31,11 @@ std::string RewriteEffectSource(const std::string& effectSource);
 
 struct MainSwitches
 {
-    bool genericInertia; // FX_GENERIC_INERTIA
-    bool make3D;         // FX_MAKE_3D
-    bool motionReveal;   // FX_MOTION_REVEAL
-    bool brand;          // FX_BRAND
+    bool genericInertia;  // FX_GENERIC_INERTIA
+    bool make3D;          // FX_MAKE_3D
+    bool motionReveal;    // FX_MOTION_REVEAL
+    bool brand;           // FX_BRAND
+    bool volume3D = true; // FX_VOLUME_3D: effects may leave their volume look out at 0
 };
 
 // The main program text (everything after the SDK header and the parameter

@@ -16,7 +16,12 @@
 vec4 finish( vec3 col, float alpha, vec2 uv, vec4 o )
 {
     vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
-    vec3 c = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
+#if FX_VOLUME_3D
+    vec3 v = vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D );
+#else
+    vec3 v = clamp( col, 0.0, 1.0 ); // the lean program: Volume_3D is 0
+#endif
+    vec3 c = mix( orig, clamp( v, 0.0, 1.0 ), Mix );
     float aa = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
     return safePM( vec4( c * aa, aa ) );
 }
@@ -151,37 +156,84 @@ void scaleMarks( inout vec4 hud, vec2 Pu, float A, float px )
     }
 }
 
-// Frame, centre cross, head corners, name tag, temperature and foot marker of
-// tracked person i.
-void personMarks( inout vec4 hud, int i, vec2 Pu, float px )
+// Geometry of tracked person i in P space, shared by the reach test and the
+// marks.
+struct Person
 {
-    float al = blobInfo[i].x * Labels;
-    if( al < 0.02 ) return;
+    float al;     // alpha x Labels
+    vec2 lo, hi;  // box corners
+    vec2 c, hs;   // centre, half size
+    float th;     // tag text height
+    float id;
+    int nk;       // name row: 5 + id mod 8
+    float hr;     // head mark half size
+    vec2 hc;      // head mark centre
+    vec2 to;      // tag origin
+    float tagW;   // tag width
+    vec2 numOrg;  // temperature read-out origin
+};
 
-    vec2 lo = toP( blobBox[i].xy );
-    vec2 hi = toP( blobBox[i].zw );
-    vec2 c = ( lo + hi ) * 0.5;
-    vec2 hs = ( hi - lo ) * 0.5;
+Person person( int i )
+{
+    Person p;
+    p.al = blobInfo[i].x * Labels;
+    p.lo = toP( blobBox[i].xy );
+    p.hi = toP( blobBox[i].zw );
+    p.c = ( p.lo + p.hi ) * 0.5;
+    p.hs = ( p.hi - p.lo ) * 0.5;
+    p.th = 0.03 * Text_Size;
+    p.id = blobInfo[i].y;
+    p.nk = 5 + ( int( floor( p.id + 0.5 ) ) & 7 );
+    p.hr = p.hs.x * 0.42;
+    p.hc = vec2( p.c.x, p.hi.y - p.hr * 1.1 - p.th * 1.3 );
+    p.to = vec2( p.lo.x, p.hi.y + 0.006 );
+    p.tagW = max( brandW( p.nk ) * p.th + p.th * 1.2, p.hs.x * 2.0 * 0.85 );
+    p.numOrg = vec2( p.to.x + p.tagW - p.th * 4.4, p.to.y - p.th * 0.95 );
+    return p;
+}
+
+// True when anything person p draws can touch Pu: p is visible enough and Pu
+// lies in the box around all of its marks.
+bool personReaches( Person p, vec2 Pu, float px )
+{
+    if( p.al < 0.02 ) return false;
     float lw = 1.2 * px;
-    float th = 0.03 * Text_Size;
-    float id = blobInfo[i].y;
-    int nk = 5 + ( int( floor( id + 0.5 ) ) & 7 ); // name row: 5 + id mod 8
-    float hr = hs.x * 0.42;
-    vec2 hc = vec2( c.x, hi.y - hr * 1.1 - th * 1.3 );
-    vec2 to = vec2( lo.x, hi.y + 0.006 );
-    float tagW = max( brandW( nk ) * th + th * 1.2, hs.x * 2.0 * 0.85 );
-    vec2 numOrg = vec2( to.x + tagW - th * 4.4, to.y - th * 0.95 );
-
-    // Everything this person gets lies in this box; most pixels stop here.
     float pad = lw + 2.0 * px;
-    vec2 bmin = min( min( lo, hi ), c - max( 0.013, abs( hr ) ) );
-    bmin = min( bmin, vec2( numOrg.x, min( min( lo.y - 0.03, hc.y ), min( numOrg.y, to.y - th * 0.04 ) ) ) ) - pad;
-    vec2 bmax = max( max( lo, hi ), c + max( 0.013, abs( hr ) ) );
-    bmax = max( bmax, vec2( to.x + tagW, max( to.y + th, hc.y + abs( hr ) ) ) ) + pad;
-    if( any( lessThan( Pu, bmin ) ) || any( greaterThan( Pu, bmax ) ) ) return;
+    vec2 bmin = min( min( p.lo, p.hi ), p.c - max( 0.013, abs( p.hr ) ) );
+    bmin = min( bmin, vec2( p.numOrg.x, min( min( p.lo.y - 0.03, p.hc.y ),
+                                             min( p.numOrg.y, p.to.y - p.th * 0.04 ) ) ) ) - pad;
+    vec2 bmax = max( max( p.lo, p.hi ), p.c + max( 0.013, abs( p.hr ) ) );
+    bmax = max( bmax, vec2( p.to.x + p.tagW, max( p.to.y + p.th, p.hc.y + abs( p.hr ) ) ) ) + pad;
+    return !( any( lessThan( Pu, bmin ) ) || any( greaterThan( Pu, bmax ) ) );
+}
+
+// One bit per tracked person whose marks can touch Pu. A cheap pass over
+// every track, so that the full marks run only for the few near the pixel.
+uint peopleNear( vec2 Pu, float px )
+{
+    uint hits = 0u;
+    // A bound the compiler cannot unroll: the loop stops after the valid
+    // tracks instead of running all sixteen.
+    int n = clamp( blobCount, 0, MAXB );
+    for( int i = 0; i < n; ++i )
+    {
+        if( personReaches( person( i ), Pu, px ) ) hits |= 1u << uint( i );
+    }
+    return hits;
+}
+
+// Frame, centre cross, head corners, name tag, temperature and foot marker of
+// a tracked person near Pu.
+void personMarks( inout vec4 hud, Person p, vec2 Pu, float px )
+{
+    float al = p.al;
+    float lw = 1.2 * px;
+    float th = p.th;
+    vec2 c = p.c;
+    vec2 to = p.to;
 
     // Frame.
-    vec2 d = abs( Pu - c ) - hs;
+    vec2 d = abs( Pu - c ) - p.hs;
     hudMark( hud, vec3( 0.85 ), ( 1.0 - smoothstep( 0.0, lw, abs( max( d.x, d.y ) ) ) ) * al * 0.75 );
 
     // Centre cross.
@@ -190,27 +242,64 @@ void personMarks( inout vec4 hud, int i, vec2 Pu, float px )
         hudMark( hud, vec3( 0.95 ), ( 1.0 - smoothstep( 0.0, px, min( aq.x, aq.y ) ) ) * al );
 
     // Head corner marks: the two upper corners of a square of half size hr.
-    vec2 hq = Pu - hc;
+    float hr = p.hr;
+    vec2 hq = Pu - p.hc;
     vec2 ahq = abs( hq );
     if( abs( max( ahq.x, ahq.y ) - hr ) <= lw && min( ahq.x, ahq.y ) >= hr * 0.6 && hq.y >= 0.0 )
         hudMark( hud, vec3( 0.3, 1.0, 0.4 ), al );
 
     // Name tag: background, name, red dot.
-    if( Pu.x > to.x && Pu.x < to.x + tagW && Pu.y > to.y && Pu.y < to.y + th * 0.95 )
+    if( Pu.x > to.x && Pu.x < to.x + p.tagW && Pu.y > to.y && Pu.y < to.y + th * 0.95 )
         hudMark( hud, vec3( 0.92 ), al );
-    hudMark( hud, vec3( 0.05 ), brandL( nk, Pu, to + vec2( th * 0.2, -th * 0.04 ), th ) * al );
+    hudMark( hud, vec3( 0.05 ), brandL( p.nk, Pu, to + vec2( th * 0.2, -th * 0.04 ), th ) * al );
     float r = th * 0.18;
-    float dd = length( Pu - ( to + vec2( tagW - th * 0.4, th * 0.47 ) ) );
+    float dd = length( Pu - ( to + vec2( p.tagW - th * 0.4, th * 0.47 ) ) );
     hudMark( hud, vec3( 0.95, 0.15, 0.2 ), ( 1.0 - smoothstep( r - px, r, dd ) ) * al );
 
     // Body temperature, stable per id, in [36.1, 37.0).
-    float tv = 36.1 + 0.9 * hash11( id * 2.1 );
-    hudMark( hud, vec3( 1.0, 0.3, 0.35 ), numC( Pu, numOrg, th * 0.75, tv ) * al );
+    float tv = 36.1 + 0.9 * hash11( p.id * 2.1 );
+    hudMark( hud, vec3( 1.0, 0.3, 0.35 ), numC( Pu, p.numOrg, th * 0.75, tv ) * al );
 
     // Foot marker: a small triangle pointing down below the box.
-    vec2 tq = Pu - vec2( c.x, lo.y - 0.022 );
+    vec2 tq = Pu - vec2( c.x, p.lo.y - 0.022 );
     if( abs( tq.x ) * 1.7 <= tq.y + 0.008 && tq.y >= -0.008 && tq.y <= 0.0 )
         hudMark( hud, vec3( 0.95 ), al );
+}
+
+// Marks of every tracked person near Pu, in track order.
+void peopleMarks( inout vec4 hud, vec2 Pu, float px )
+{
+    uint hits = peopleNear( Pu, px );
+    if( hits == 0u ) return;
+    do
+    {
+        int i = findLSB( hits );
+        hits &= hits - 1u;
+        personMarks( hud, person( i ), Pu, px );
+    } while( hits != 0u );
+}
+
+// Origin (xy) and height (z) of caption row k: rows 0 to 3 along the top at
+// ty, row 4 along the bottom, 0.9 as tall.
+vec3 captionPlace( int k, float A, float h, float ty )
+{
+    if( k == 4 ) return vec3( 0.06, 0.022, h * 0.9 );
+    float x = k == 0 ? 0.06 : A * ( k == 1 ? 0.36 : ( k == 2 ? 0.53 : 0.64 ) );
+    return vec3( x, ty, h );
+}
+
+// One bit per caption row whose box (its text width by its height) may hold Pu.
+uint captionsAt( vec2 Pu, float A, float h, float ty )
+{
+    uint rows = 0u;
+    for( int k = 0; k < 5; ++k )
+    {
+        vec3 at = captionPlace( k, A, h, ty );
+        vec2 q = ( Pu - at.xy ) / at.z;
+        // A small margin: the text itself decides at its edges.
+        if( q.x >= -0.01 && q.x <= brandW( k ) + 0.01 && q.y >= -0.01 && q.y <= 1.01 ) rows |= 1u << uint( k );
+    }
+    return rows;
 }
 
 // Four captions along the top (rows 0 to 3), one along the bottom (row 4),
@@ -219,9 +308,19 @@ void captionMarks( inout vec4 hud, vec2 Pu, float A, float px )
 {
     float h = 0.036 * Text_Size;
     float ty = 1.0 - 0.04 - 0.81 * h;
-    float ink = max( max( brandL( 0, Pu, vec2( 0.06, ty ), h ), brandL( 1, Pu, vec2( A * 0.36, ty ), h ) ),
-                     max( brandL( 2, Pu, vec2( A * 0.53, ty ), h ), brandL( 3, Pu, vec2( A * 0.64, ty ), h ) ) );
-    ink = max( ink, brandL( 4, Pu, vec2( 0.06, 0.022 ), h * 0.9 ) );
+    // Only the captions whose box holds Pu are read from the brand texture.
+    float ink = 0.0;
+    uint rows = captionsAt( Pu, A, h, ty );
+    if( rows != 0u )
+    {
+        do
+        {
+            int k = findLSB( rows );
+            rows &= rows - 1u;
+            vec3 at = captionPlace( k, A, h, ty );
+            ink = max( ink, brandL( k, Pu, at.xy, at.z ) );
+        } while( rows != 0u );
+    }
     hudMark( hud, vec3( 0.94 ), ink * Labels );
     hud = over( brandLogoAfter( Pu, vec2( A * 0.64, ty ), h, brandW( 3 ) * h ) * Labels, hud );
     if( abs( Pu.y - ( ty - h * 0.35 ) ) <= 0.6 * px && Pu.x >= 0.05 && Pu.x <= A - 0.05 )
@@ -263,11 +362,7 @@ void main()
     if( Bars > 0.0 ) scaleMarks( hud, Pu, A, px );
     if( Labels > 0.0 )
     {
-        for( int i = 0; i < MAXB; ++i )
-        {
-            if( i >= blobCount ) break;
-            personMarks( hud, i, Pu, px );
-        }
+        peopleMarks( hud, Pu, px );
         captionMarks( hud, Pu, A, px );
     }
     hudOver( col, alpha, hud );

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +244,7 @@ TEST(FxhostCli, FailuresSayWhyExitNonZeroAndLeaveNothing)
         {{"render", "--size", "0x36"}, "bad --size"},
         {{"render", "--out", dir / "out/a.xyz"}, "cannot write"},
         {{"bench", "--set", "Nope=1"}, "unknown parameter \"Nope\""},
+        {{"bench", "--against", dir / "missing.so"}, "cannot read module"},
     };
     for (const Case& c : cases)
     {
@@ -268,6 +270,47 @@ TEST(FxhostCli, FailuresSayWhyExitNonZeroAndLeaveNothing)
         EXPECT_TRUE(Files(dir / "out").empty()) << shown;
     }
     EXPECT_EQ(Files(dir.path), (std::vector<std::string>{"junk.mp4", "notes.so"}));
+}
+
+// Paired mode: each plug-in row runs beside the same row of another build
+// (here the same file, which must still load as its own copy), the table
+// gives per-frame ratios, and the private copy is gone afterwards.
+TEST(FxhostCli, PairedBenchRunsBothBuildsAndCleansUp)
+{
+    TempDir dir;
+    const char* oldTmp = getenv("TMPDIR");
+    std::string saved = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", dir.path.c_str(), 1);
+    CliRun r = Fxhost({"bench", "--against", FXHOST_DEFAULT_MODULE, "--size", "64x36", "--frames",
+                       "3", "--warmup", "1", "--variant", "Labels=0"});
+    if (oldTmp)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("Veyra HeatSweep [against]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Veyra HeatSweep Labels=0 [against]"), std::string::npos) << r.out;
+    size_t table = r.out.find("\n  paired ");
+    ASSERT_NE(table, std::string::npos) << r.out;
+    // Two paired lines (size, label, this ms, other ms, ratio, p10, p90),
+    // each with a positive ratio.
+    std::istringstream rest(r.out.substr(table));
+    std::string line;
+    int lines = 0;
+    while (std::getline(rest, line))
+    {
+        if (line.find("64x36") == std::string::npos) continue;
+        std::vector<std::string> words;
+        std::istringstream w(line);
+        for (std::string word; w >> word;)
+            words.push_back(word);
+        ASSERT_GE(words.size(), 7u) << line;
+        double ratio = std::atof(words[words.size() - 3].c_str());
+        EXPECT_GT(ratio, 0.0) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2) << r.out;
+    EXPECT_TRUE(Files(dir.path).empty());
 }
 
 // Ctrl-C in the middle of a video: the partial file is removed.

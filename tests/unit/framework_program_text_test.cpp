@@ -106,6 +106,7 @@ TEST(ProgramText, MainTextPiecesInOrder)
 
     const std::string head = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n"
                              "#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
+                             "#define FX_VOLUME_3D 1\n"
                              "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
                              "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
     ASSERT_EQ(t.compare(0, head.size(), head), 0) << t.substr(0, head.size());
@@ -148,6 +149,16 @@ TEST(ProgramText, HeatSweepSwitchLines)
     EXPECT_EQ(Count(t, "void main()"), 1u);
     EXPECT_EQ(t.find("FX_PRE"), std::string::npos);
     EXPECT_EQ(t.find("FX_STATE"), std::string::npos);
+
+    // The lean text: both looks switched off by their defines, the rest alike.
+    const std::string lean =
+        BuildMainText(src, {WantsGenericInertia(src), false, false, true, false});
+    EXPECT_EQ(lean.rfind("#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n"
+                         "#define FX_MOTION_REVEAL 0\n#define FX_BRAND 1\n#define FX_VOLUME_3D 0\n",
+                         0),
+              0u);
+    EXPECT_NE(src.find("#if FX_VOLUME_3D"), std::string::npos);
+    EXPECT_EQ(lean.substr(lean.find("vec2 fxUV;")), t.substr(t.find("vec2 fxUV;")));
 }
 
 struct PassCase

@@ -7,6 +7,7 @@
 #include "core/Scene.h"
 #include "core/Subprocess.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -34,6 +36,54 @@ double Percentile(std::vector<double> v, double p)
     size_t lo = static_cast<size_t>(std::floor(pos));
     size_t hi = std::min(v.size() - 1, lo + 1);
     return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
+std::vector<double> PairedRatios(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> r;
+    size_t n = std::min(a.size(), b.size());
+    r.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] > 0) r.push_back(a[i] / b[i]);
+    return r;
+}
+
+bool PrivateCopy(const std::string& path, std::string& copy, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = "cannot read module " + path;
+        return false;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/fxhost-against-XXXXXX.so";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back(0);
+    int fd = mkstemps(buf.data(), 3);
+    if (fd < 0)
+    {
+        error = "cannot create a temporary copy of " + path;
+        return false;
+    }
+    copy = buf.data();
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    close(fd);
+    if (!out)
+    {
+        RemovePrivateCopy(copy);
+        copy.clear();
+        error = "cannot write a temporary copy of " + path;
+        return false;
+    }
+    return true;
+}
+
+void RemovePrivateCopy(const std::string& copy)
+{
+    if (!copy.empty()) unlink(copy.c_str());
 }
 
 std::vector<std::string> SplitVariant(const std::string& variant)
@@ -93,6 +143,9 @@ struct Row
     std::vector<std::string> sets;
     std::unique_ptr<Instance> instance;
     std::vector<double> ms;
+    int pairedWith = -1; // paired mode: the row of the other build
+    double initMs = 0;   // instantiation, GL initialisation included
+    double firstMs = 0;  // the first frame (shader code generation in llvmpipe)
 };
 
 bool Fail(std::ostream& err, const std::string& message)
@@ -137,7 +190,11 @@ bool MeasureSize(int width, int height, const BenchOptions& o, std::vector<Row>&
         r.ms.clear();
         if (!ok) break;
         r.instance = std::make_unique<Instance>(*r.module);
-        if (!r.instance->Instantiate(width, height, error))
+        Clock::time_point t0 = Clock::now();
+        bool made = r.instance->Instantiate(width, height, error);
+        glFinish();
+        r.initMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (!made)
         {
             ok = Fail(err, r.label + ": " + error + " at " + SizeText(width, height));
             r.instance.reset();
@@ -156,8 +213,11 @@ bool MeasureSize(int width, int height, const BenchOptions& o, std::vector<Row>&
         scene.Draw(f / fps, picture.data());
         input.Upload(picture.data());
         glFinish();
-        for (Row& r : rows)
+        // Every other frame the rows run in reverse order, so neither side of a
+        // pair always runs first (caches, clock boosts).
+        for (size_t k = 0; k < rows.size(); ++k)
         {
+            Row& r = rows[f % 2 == 0 ? k : rows.size() - 1 - k];
             AdvanceClock(*r.instance, f, fps);
             Clock::time_point t0 = Clock::now();
             FFResult res = r.instance->Process(target, &input);
@@ -169,6 +229,7 @@ bool MeasureSize(int width, int height, const BenchOptions& o, std::vector<Row>&
                                    SizeText(width, height));
                 break;
             }
+            if (f == 0) r.firstMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
             if (f >= o.warmup)
                 r.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
@@ -286,8 +347,8 @@ void ReportStages(const BenchOptions& o, const std::string& modulePath,
                 header = true;
             }
             double sum = 0;
-            std::string line =
-                "  " + PadRight(SizeText(size.first, size.second), 11) + PadRight(row.first, 34);
+            std::string line = "  " + PadRight(SizeText(size.first, size.second), 11) +
+                               PadRight(row.first, labelWidth);
             for (double v : ms)
             {
                 line += PadLeft(Fixed(v), 8);
@@ -309,9 +370,20 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
 
     const std::string modulePath = o.module.empty() ? FXHOST_DEFAULT_MODULE : o.module;
     const std::string floorPath = o.floorModule.empty() ? FXHOST_PASSTHROUGH_MODULE : o.floorModule;
-    Module module, floor;
+    Module module, floor, against;
     std::string error;
     if (!module.Load(modulePath, error) || !floor.Load(floorPath, error))
+        return Fail(err, error), 1;
+    // The other build loads from a private copy: the dynamic loader would hand
+    // back the module already loaded for the same file.
+    struct CopyGuard
+    {
+        std::string path;
+        ~CopyGuard() { RemovePrivateCopy(path); }
+    } againstCopy;
+    const bool paired = !o.againstModule.empty();
+    if (paired && (!PrivateCopy(o.againstModule, againstCopy.path, error) ||
+                   !against.Load(againstCopy.path, error)))
         return Fail(err, error), 1;
     if (!CheckParameterNames(module, o.sets, error)) return Fail(err, error), 1;
     for (const std::string& v : o.variants)
@@ -324,19 +396,31 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
     std::vector<Row> rows;
     rows.push_back({floor.Info().name + " (floor)", &floor, {}, nullptr, {}});
     std::string base = module.Info().name;
-    rows.push_back({base, &module, o.sets, nullptr, {}});
+    std::vector<std::pair<std::string, std::vector<std::string>>> plugRows;
+    plugRows.push_back({base, o.sets});
     for (const std::string& v : o.variants)
     {
         std::vector<std::string> sets = o.sets;
         for (const std::string& s : SplitVariant(v))
             sets.push_back(s);
-        rows.push_back({base + " " + v, &module, sets, nullptr, {}});
+        plugRows.push_back({base + " " + v, sets});
+    }
+    for (const auto& pr : plugRows)
+    {
+        rows.push_back({pr.first, &module, pr.second, nullptr, {}});
+        if (!paired) continue;
+        if (!CheckParameterNames(against, pr.second, error)) return Fail(err, error), 1;
+        rows.back().pairedWith = static_cast<int>(rows.size());
+        rows.push_back({pr.first + " [against]", &against, pr.second, nullptr, {}});
     }
 
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     out << "fxhost bench: " << o.frames << " frames after " << o.warmup
         << " warm-up; frame = process OpenGL + host glFinish; input = built-in scene\n";
     out << "  renderer " << (renderer ? renderer : "?") << "\n";
+    if (paired)
+        out << "  other build " << o.againstModule << " (rows marked [against]; the rows of a"
+            << " pair run back to back on every frame)\n";
     if (!o.sets.empty())
     {
         out << "  every " << base << " row with";
@@ -349,7 +433,8 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
         labelWidth = std::max(labelWidth, r.label.size() + 2);
     out << "\n  " << PadRight("size", 11) << PadRight("plug-in", labelWidth)
         << PadLeft("median ms", 10) << PadLeft("p10 ms", 9) << PadLeft("p90 ms", 9)
-        << PadLeft("fps", 8) << PadLeft("x floor", 9) << "\n";
+        << PadLeft("fps", 8) << PadLeft("x floor", 9) << PadLeft("init ms", 9)
+        << PadLeft("1st ms", 9) << "\n";
     for (auto size : o.sizes)
     {
         if (!MeasureSize(size.first, size.second, o, rows, err)) return 1;
@@ -361,7 +446,27 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
                 << PadRight(r.label, labelWidth) << PadLeft(Fixed(med), 10)
                 << PadLeft(Fixed(Percentile(r.ms, 0.1)), 9)
                 << PadLeft(Fixed(Percentile(r.ms, 0.9)), 9) << PadLeft(Fixed(1000.0 / med, 1), 8)
-                << PadLeft(Fixed(med / floorMedian, 1), 9) << "\n";
+                << PadLeft(Fixed(med / floorMedian, 1), 9) << PadLeft(Fixed(r.initMs, 0), 9)
+                << PadLeft(Fixed(r.firstMs, 0), 9) << "\n";
+        }
+        if (paired)
+        {
+            // The ratio of each frame's two times, so load that hits both
+            // builds of a frame alike cancels out.
+            out << "\n  " << PadRight("paired", 11) << PadRight("plug-in", labelWidth)
+                << PadLeft("this ms", 10) << PadLeft("other ms", 9) << PadLeft("ratio", 9)
+                << PadLeft("p10", 8) << PadLeft("p90", 9) << "\n";
+            for (const Row& r : rows)
+            {
+                if (r.pairedWith < 0) continue;
+                const Row& other = rows[static_cast<size_t>(r.pairedWith)];
+                std::vector<double> ratio = PairedRatios(r.ms, other.ms);
+                out << "  " << PadRight(SizeText(size.first, size.second), 11)
+                    << PadRight(r.label, labelWidth) << PadLeft(Fixed(Median(r.ms)), 10)
+                    << PadLeft(Fixed(Median(other.ms)), 9) << PadLeft(Fixed(Median(ratio), 3), 9)
+                    << PadLeft(Fixed(Percentile(ratio, 0.1), 3), 8)
+                    << PadLeft(Fixed(Percentile(ratio, 0.9), 3), 9) << "\n";
+            }
         }
         out << std::flush;
     }
@@ -369,9 +474,15 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
     if (o.stages)
     {
         std::vector<std::pair<std::string, std::vector<std::string>>> stageRows;
-        for (size_t i = 1; i < rows.size(); ++i)
-            stageRows.push_back({rows[i].label, rows[i].sets});
+        for (const auto& pr : plugRows)
+            stageRows.push_back(pr);
         ReportStages(o, modulePath, stageRows, out, err);
+        if (paired)
+        {
+            for (auto& pr : stageRows)
+                pr.first += " [against]";
+            ReportStages(o, againstCopy.path, stageRows, out, err);
+        }
     }
     return 0;
 }

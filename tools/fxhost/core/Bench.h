@@ -15,8 +15,11 @@ namespace fxhost
 {
 struct BenchOptions
 {
-    std::string module;                     // empty: the built HeatSweep module
-    std::string floorModule;                // empty: the built pass-through module
+    std::string module;      // empty: the built HeatSweep module
+    std::string floorModule; // empty: the built pass-through module
+    // Another build of the module (paired mode): every plug-in row also runs
+    // on it, frame by frame beside the row, and the table adds their ratio.
+    std::string againstModule;
     std::vector<std::pair<int, int>> sizes; // empty: 1920 x 1080
     int frames = 30;
     int warmup = 5;
@@ -35,6 +38,13 @@ struct BenchRow
 };
 
 double Median(std::vector<double> v);
+// Per-frame ratios a[i] / b[i] of two rows timed on the same frames.
+std::vector<double> PairedRatios(const std::vector<double>& a, const std::vector<double>& b);
+// Copies a module file to a private temporary file (removed again by
+// RemovePrivateCopy) so that it loads as a separate copy even when it is the
+// same file as another module in the process.
+bool PrivateCopy(const std::string& path, std::string& copy, std::string& error);
+void RemovePrivateCopy(const std::string& copy);
 double Percentile(std::vector<double> v, double p);
 
 // Splits "A=1,B=2" into assignments (a text value cannot hold a comma here).

@@ -23,9 +23,9 @@ const char kUsage[] =
     "                [--check-state]\n"
     "  fxhost live   [MODULE] [--input FILE|CAMERA] [--size WxH] [--fps F]\n"
     "                [--preset FILE] [--set NAME=VALUE ...] [--check-state]\n"
-    "  fxhost bench  [--module MODULE] [--floor MODULE] [--size WxH ...] [--frames N]\n"
-    "                [--warmup N] [--set NAME=VALUE ...] [--variant NAME=VALUE,... ...]\n"
-    "                [--stages]\n"
+    "  fxhost bench  [--module MODULE] [--floor MODULE] [--against MODULE]\n"
+    "                [--size WxH ...] [--frames N] [--warmup N] [--set NAME=VALUE ...]\n"
+    "                [--variant NAME=VALUE,... ...] [--stages]\n"
     "  fxhost        (no arguments) renders the built-in scene through the built\n"
     "                HeatSweep module into out/heatsweep.png and out/heatsweep.mp4\n"
     "\n"
@@ -195,7 +195,8 @@ int Bench(const std::vector<std::string>& argv, std::ostream& out, std::ostream&
     std::string v, error;
     while (!a.Done())
     {
-        if (a.Option("--module", o.module, error) || a.Option("--floor", o.floorModule, error))
+        if (a.Option("--module", o.module, error) || a.Option("--floor", o.floorModule, error) ||
+            a.Option("--against", o.againstModule, error))
         {
         }
         else if (a.Option("--size", v, error))
