@@ -3,6 +3,7 @@
 #include "core/Bench.h"
 #include "core/Info.h"
 #include "core/Render.h"
+#include "core/Soak.h"
 
 #include <signal.h>
 
@@ -23,6 +24,7 @@ const char kUsage[] =
     "  fxhost bench  [--module MODULE] [--floor MODULE] [--size WxH ...] [--frames N]\n"
     "                [--warmup N] [--set NAME=VALUE ...] [--variant NAME=VALUE,... ...]\n"
     "                [--stages]\n"
+    "  fxhost soak   [MODULE] [--minutes M] [--seed S] [--size WxH] [...]  (soak --help)\n"
     "  fxhost        (no arguments) renders the built-in scene through the built\n"
     "                HeatSweep module into out/heatsweep.png and out/heatsweep.mp4\n"
     "\n"
@@ -240,6 +242,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (cmd == "info") return Info(args, out, err);
     if (cmd == "render") return Render(args, 1, out, err);
     if (cmd == "bench") return Bench(args, out, err);
+    if (cmd == "soak") return SoakCommand(args, out, err);
     // Options straight away ("fxhost --frames 30") mean render.
     if (cmd.compare(0, 2, "--") == 0) return Render(args, 0, out, err);
     return Usage(err, "unknown command \"" + cmd + "\"");
