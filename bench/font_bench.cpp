@@ -10,10 +10,10 @@
 #include <string>
 
 #include "framework/Brand/BrandTexture.h"
-#include "framework/Brand/FontCache.h"
-#include "framework/Brand/FontCatalogue.h"
-#include "framework/Brand/GlyphCache.h"
-#include "framework/Brand/TextRaster.h"
+#include "framework/Brand/fonts/FontCache.h"
+#include "framework/Brand/fonts/FontCatalogue.h"
+#include "framework/Brand/text/GlyphCache.h"
+#include "framework/Brand/text/TextRaster.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "framework/Brand/FontNames.h"
-#include "framework/Brand/FontValidate.h"
-#include "framework/Brand/PixelFont.h"
-#include "framework/Brand/TextUtf8.h"
+#include "framework/Brand/fontgate/FontValidate.h"
+#include "framework/Brand/fonts/FontNames.h"
+#include "framework/Brand/text/PixelFont.h"
+#include "framework/Brand/text/TextUtf8.h"
 
 namespace
 {

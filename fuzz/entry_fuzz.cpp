@@ -13,8 +13,6 @@
 #include "core/GLContext.h"
 #include "core/Module.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Brand/FontCache.h"
-#include "framework/Brand/FontValidate.h"
-#include "framework/Brand/GlyphCache.h"
-#include "framework/Brand/TextRaster.h"
+#include "framework/Brand/fontgate/FontValidate.h"
+#include "framework/Brand/fonts/FontCache.h"
+#include "framework/Brand/text/GlyphCache.h"
+#include "framework/Brand/text/TextRaster.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 // Build (clang, from the repository root):
 //   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
 //     -fno-sanitize-recover=all -fno-sanitize=nonnull-attribute -I. -I/usr/include/stb \
-//     fuzz/logo_decode_fuzz.cpp framework/Brand/ImageGate.cpp \
-//     framework/Brand/LogoDecode.cpp framework/Brand/StbImageImpl.cpp \
+//     fuzz/logo_decode_fuzz.cpp framework/Brand/logo/ImageGate.cpp \
+//     framework/Brand/logo/LogoDecode.cpp framework/Brand/logo/StbImageImpl.cpp \
 //     -o logo_decode_fuzz
 // (nonnull-attribute is left out: the decoder copies zero bytes to a null
 // buffer for an empty first PNG data chunk, which is harmless.)
@@ -14,8 +14,8 @@
 //   ./logo_decode_fuzz -max_len=65536 -rss_limit_mb=4096 -max_total_time=60 \
 //     CORPUS_DIR tests/fixtures/logo tests/fixtures/logo/seeds
 // -DFUZZ_BIG lets pictures of every size the gate accepts through (slow).
-#include "framework/Brand/ImageGate.h"
-#include "framework/Brand/LogoDecode.h"
+#include "framework/Brand/logo/ImageGate.h"
+#include "framework/Brand/logo/LogoDecode.h"
 
 #include <cstddef>
 #include <cstdint>

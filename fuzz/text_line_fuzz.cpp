@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "framework/Brand/BrandLines.h"
-#include "framework/Brand/FontCatalogue.h"
-#include "framework/Brand/PixelFont.h"
-#include "framework/Brand/TextRaster.h"
-#include "framework/Brand/TextUtf8.h"
+#include "framework/Brand/fonts/FontCatalogue.h"
+#include "framework/Brand/text/PixelFont.h"
+#include "framework/Brand/text/TextRaster.h"
+#include "framework/Brand/text/TextUtf8.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "framework/Brand/FontCache.h"
-#include "framework/Brand/TextRaster.h"
 #include "framework/Brand/UnpackScope.h"
+#include "framework/Brand/fonts/FontCache.h"
+#include "framework/Brand/text/TextRaster.h"
 
 namespace fxbrand
 {

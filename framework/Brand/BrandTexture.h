@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/Brand/FontCatalogue.h"
-#include "framework/Brand/TextBitmap.h"
+#include "framework/Brand/fonts/FontCatalogue.h"
+#include "framework/Brand/text/CoverageBitmap.h"
 
 namespace fxbrand
 {

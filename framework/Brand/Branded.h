@@ -9,8 +9,8 @@
 #include "ffgl/ffglqs.h"
 #include "framework/Brand/BrandLines.h"
 #include "framework/Brand/BrandTexture.h"
-#include "framework/Brand/FontCatalogue.h"
-#include "framework/Brand/Logo.h"
+#include "framework/Brand/fonts/FontCatalogue.h"
+#include "framework/Brand/logo/LogoState.h"
 
 #include <algorithm>
 #include <cmath>

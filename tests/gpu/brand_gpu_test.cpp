@@ -10,8 +10,8 @@
 // themselves are checked in tests/unit.
 #include "Probe.h"
 
-#include "framework/Brand/FontCatalogue.h"
-#include "framework/Brand/TextRaster.h"
+#include "framework/Brand/fonts/FontCatalogue.h"
+#include "framework/Brand/text/TextRaster.h"
 
 #include "core/Video.h"
 

@@ -5,7 +5,7 @@
 #include "core/Cli.h"
 #include "core/GlCensus.h"
 #include "core/Video.h"
-#include "framework/Brand/FontCatalogue.h"
+#include "framework/Brand/fonts/FontCatalogue.h"
 
 #include <unistd.h>
 

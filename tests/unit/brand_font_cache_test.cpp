@@ -2,8 +2,8 @@
 // first, once the cache holds more than its entries or file bytes; fonts in
 // use stay, and an evicted font's glyphs leave the glyph cache with it.
 #include "brand_font_fixtures.h"
-#include "framework/Brand/FontCache.h"
-#include "framework/Brand/GlyphCache.h"
+#include "framework/Brand/fonts/FontCache.h"
+#include "framework/Brand/text/GlyphCache.h"
 
 using namespace fontfix;
 using namespace fxbrand;

@@ -1,7 +1,7 @@
 // The font catalogue over crafted font folders, font selection, and the
 // process-wide catalogue over the platform's font folders.
 #include "brand_font_fixtures.h"
-#include "framework/Brand/FontCatalogue.h"
+#include "framework/Brand/fonts/FontCatalogue.h"
 
 #include <cmath>
 #include <cstdio>

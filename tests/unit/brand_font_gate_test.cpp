@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "brand_font_fixtures.h"
-#include "framework/Brand/FontCache.h"
-#include "framework/Brand/FontValidate.h"
-#include "framework/Brand/GlyphCache.h"
-#include "framework/Brand/TextRaster.h"
+#include "framework/Brand/fontgate/FontValidate.h"
+#include "framework/Brand/fonts/FontCache.h"
+#include "framework/Brand/text/GlyphCache.h"
+#include "framework/Brand/text/TextRaster.h"
 
 using namespace fxbrand;
 namespace fs = std::filesystem;

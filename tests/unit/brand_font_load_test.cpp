@@ -1,8 +1,8 @@
 // Loading fonts through the process-wide cache, and the bounds gate in front
 // of stb_truetype for font files.
 #include "brand_font_fixtures.h"
-#include "framework/Brand/FontCache.h"
-#include "framework/Brand/FontValidate.h"
+#include "framework/Brand/fontgate/FontValidate.h"
+#include "framework/Brand/fonts/FontCache.h"
 
 using namespace fontfix;
 using namespace fxbrand;

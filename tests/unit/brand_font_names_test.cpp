@@ -1,7 +1,7 @@
 // Naming tables and font file headers: which names a face is listed under,
 // and that no malformed file makes the reader step outside the file.
 #include "brand_font_fixtures.h"
-#include "framework/Brand/FontNames.h"
+#include "framework/Brand/fonts/FontNames.h"
 
 #include <cstring>
 

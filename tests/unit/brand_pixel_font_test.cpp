@@ -1,9 +1,9 @@
 // UTF-8 decoding, the pixel font's character mapping and its line bitmaps.
 #include <gtest/gtest.h>
 
-#include "framework/Brand/PixelFont.h"
-#include "framework/Brand/TextUtf8.h"
-#include "framework/Brand/TranslitTable.h"
+#include "framework/Brand/text/PixelFont.h"
+#include "framework/Brand/text/TextUtf8.h"
+#include "framework/Brand/text/TranslitTable.h"
 
 using namespace fxbrand;
 

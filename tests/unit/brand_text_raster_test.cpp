@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "framework/Brand/FontCache.h"
-#include "framework/Brand/GlyphCache.h"
-#include "framework/Brand/TextRaster.h"
+#include "framework/Brand/fonts/FontCache.h"
+#include "framework/Brand/text/GlyphCache.h"
+#include "framework/Brand/text/TextRaster.h"
 
 using namespace fontfix;
 using namespace fxbrand;

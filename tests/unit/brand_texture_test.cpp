@@ -5,7 +5,7 @@
 #include <map>
 
 #include "framework/Brand/BrandTexture.h"
-#include "framework/Brand/TextRaster.h"
+#include "framework/Brand/text/TextRaster.h"
 
 using namespace fxbrand;
 

@@ -1,8 +1,8 @@
 // Logo pictures from bytes to texels: the gate in front of the decoder, the
 // five formats, row order, premultiplication and the integer shrink, and the
 // bad files a user (or an attacker) can put where the logo is looked for.
-#include "framework/Brand/ImageGate.h"
-#include "framework/Brand/LogoDecode.h"
+#include "framework/Brand/logo/ImageGate.h"
+#include "framework/Brand/logo/LogoDecode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where the logo comes from: cleaning the `Logo` text, the VeyraFX folders,
 // discovery order, and when a changed or new file is noticed.
-#include "framework/Brand/LogoPath.h"
+#include "framework/Brand/logo/LogoPath.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,14 @@
 #include "core/SoakPlan.h"
 #include "core/Video.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <direct.h>
+#include <process.h>
+#else
+#include <malloc.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -34,11 +39,34 @@ double MiB(uint64_t bytes)
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+#if defined(_WIN32)
+int MakeDir(const std::string& path)
+{
+    return _mkdir(path.c_str());
+}
+int ProcessId()
+{
+    return _getpid();
+}
+uint64_t HeapInUse()
+{
+    return 0; // not measured on Windows
+}
+#else
+int MakeDir(const std::string& path)
+{
+    return mkdir(path.c_str(), 0755);
+}
+int ProcessId()
+{
+    return static_cast<int>(getpid());
+}
 uint64_t HeapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
     return static_cast<uint64_t>(m.uordblks) + static_cast<uint64_t>(m.hblkhd);
 }
+#endif
 
 bool FileHasBytes(const std::string& path)
 {
@@ -48,7 +76,7 @@ bool FileHasBytes(const std::string& path)
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::string temp = path + ".part" + std::to_string(getpid());
+    const std::string temp = path + ".part" + std::to_string(ProcessId());
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -74,7 +102,7 @@ bool WriteLogo(const std::string& path, int w, int h)
             p[2] = static_cast<uint8_t>(((x / 64) + (y / 64)) % 2 ? 200 : 40);
             p[3] = x < w / 8 && y < h / 8 ? 0 : 255;
         }
-    const std::string temp = path + ".part" + std::to_string(getpid()) + ".png";
+    const std::string temp = path + ".part" + std::to_string(ProcessId()) + ".png";
     if (!WritePng(temp, rgba.data(), w, h) || std::rename(temp.c_str(), path.c_str()) != 0)
     {
         std::remove(temp.c_str());
@@ -117,7 +145,7 @@ bool PrepareFiles(const std::string& dir, const std::vector<std::string>& wanted
         const char* tmp = std::getenv("TMPDIR");
         f.dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/fxhost-soak-files";
     }
-    mkdir(f.dir.c_str(), 0755);
+    MakeDir(f.dir);
     f.steady = f.dir + "/steady.png";
     f.broken = f.dir + "/broken.jpg";
     f.huge = f.dir + "/huge-7680x4320.png";
@@ -166,12 +194,16 @@ struct FrameTimes
 
 uint64_t ResidentBytes()
 {
+#if defined(_WIN32)
+    return 0; // not measured on Windows
+#else
     FILE* f = std::fopen("/proc/self/statm", "r");
     if (!f) return 0;
     unsigned long size = 0, resident = 0;
     const int n = std::fscanf(f, "%lu %lu", &size, &resident);
     std::fclose(f);
     return n == 2 ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+#endif
 }
 
 std::vector<std::string> SplitList(const std::string& list)
