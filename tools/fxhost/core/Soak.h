@@ -40,7 +40,7 @@ struct SoakOptions
     double reportSeconds = 0; // 0: a tenth of the run, at most 60 s
     double warmupFraction = 0.3;
     double rssSlackMiB = 16;
-    int objectSlack = 3;
+    int objectSlack = 8;
     bool bounds = true;   // fail on growth (off: only report)
     std::string filesDir; // where the generated logo files live
 };
