@@ -3,7 +3,9 @@
 # for a fixed time:
 #   fuzz/run.sh TARGET [SECONDS]
 # TARGET is one of fuzz/CMakeLists.txt (brand_names_fuzz, font_load_fuzz,
-# logo_decode_fuzz, text_line_fuzz); SECONDS defaults to FX_FUZZ_SECONDS,
+# logo_decode_fuzz, text_line_fuzz) or entry_fuzz, the stateful entry-point
+# fuzzer, which the main tree builds with the module instrumented
+# (FX_BUILD_ENTRY_FUZZ, in the build folder's entry/); SECONDS defaults to FX_FUZZ_SECONDS,
 # else 30. The seeds are fuzz/corpus/<TARGET without _fuzz>/ (plus the
 # embedded fonts for font_load_fuzz; the logo fixtures for logo_decode_fuzz);
 # what a run finds collects in the build folder's corpus/ and
@@ -30,12 +32,27 @@ case "$TARGET" in
     SEEDS=("$ROOT/tests/fixtures/logo" "$ROOT/tests/fixtures/logo/seeds")
     OPTS=(-timeout=20 -rss_limit_mb=4096 -max_len=65536) ;;
   text_line_fuzz) OPTS+=(-max_len=2048) ;;
+  entry_fuzz)
+    # Only the system's GL stack may keep memory for the life of the process.
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:detect_leaks=1}
+    # Whole call programs from the start, not only the short ones first.
+    OPTS=(-timeout=60 -rss_limit_mb=4096 -max_len=1024 -len_control=0) ;;
   *) echo "fuzz/run.sh: unknown target $TARGET" >&2; exit 2 ;;
 esac
 
-cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target "$TARGET" >/dev/null
+if [ "$TARGET" = entry_fuzz ]; then
+  # The module, the host core and the fuzzer, all instrumented.
+  cmake -S . -B "$BUILD/entry" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=OFF \
+    -DFX_BUILD_ENTRY_FUZZ=ON -DFX_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
+  cmake --build "$BUILD/entry" --target entry_fuzz >/dev/null
+  ln -sf entry/entry_fuzz "$BUILD/entry_fuzz"
+else
+  cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" --target "$TARGET" >/dev/null
+fi
 mkdir -p "$BUILD/corpus/$NAME"
 cd "$BUILD"
 LOG="$BUILD/$TARGET.log"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/Brand/UnpackScope.h"
+#include "framework/Brand/fonts/FontCache.h"
 #include "framework/Brand/text/TextRaster.h"
 
 namespace fxbrand
@@ -91,6 +92,10 @@ float BrandTexture::SetLine(int row, const FontEntry& font, std::string_view tex
     Row& state = rows_[static_cast<size_t>(row)];
     if (state.Shows(font, text)) return state.width;
 
+    if (font.IsTrueType())
+        font_ = AcquireFont(font);
+    else
+        font_.reset();
     const int w = RenderRow(font, text, width_, rowHeight_, rowBuffer_);
     gpu_->UploadRows(texture_, row * rowHeight_, width_, rowHeight_, rowBuffer_.data());
     state.Set(font, text, static_cast<float>(w));
@@ -103,6 +108,7 @@ void BrandTexture::Release()
     texture_ = 0;
     width_ = rowHeight_ = rowCount_ = 0;
     rows_.clear();
+    font_.reset();
 }
 
 float BrandTexture::RowWidth(int row) const

@@ -18,6 +18,7 @@
 // row length and skips. The destructor does no GL work; Release() must run
 // first while the context is current.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@
 
 namespace fxbrand
 {
+struct LoadedFont;
+
 // The GL operations the brand texture needs, so that its row bookkeeping can
 // be exercised without a context.
 class BrandTextureGpu
@@ -99,6 +102,9 @@ class BrandTexture
     unsigned texture_ = 0;
     std::vector<Row> rows_;
     std::vector<uint8_t> rowBuffer_;
+    // The font the rows were last rendered in, held so that the font cache
+    // keeps it while this texture shows it (released with the texture).
+    std::shared_ptr<const LoadedFont> font_;
 };
 
 // One entry of the `brandRow` uniform: used u width, v of the row's top and

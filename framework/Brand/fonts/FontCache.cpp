@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/Brand/fontgate/FontValidate.h"
+#include "framework/Brand/text/GlyphCache.h"
 #include "platform/Platform.h"
 
 namespace fxbrand
@@ -14,10 +15,25 @@ namespace fxbrand
 namespace
 {
 std::mutex gFontMutex;
-// Lives until the module unloads; the glyph cache keys on these addresses.
-std::map<std::string, std::unique_ptr<LoadedFont>>& Fonts()
+
+struct Slot
 {
-    static std::map<std::string, std::unique_ptr<LoadedFont>> fonts;
+    std::shared_ptr<LoadedFont> font;
+    uint64_t lastUse = 0;
+};
+
+struct Fonts
+{
+    std::map<std::string, Slot> slots;
+    size_t bytes = 0;
+    uint64_t tick = 0;
+    uint64_t nextId = 1;
+};
+
+// Guarded by gFontMutex; lives until the module unloads.
+Fonts& TheFonts()
+{
+    static Fonts fonts;
     return fonts;
 }
 
@@ -52,27 +68,94 @@ std::string FontCacheKey(const FontEntry& entry)
     return entry.filePath + "#" + std::to_string(entry.faceIndex);
 }
 
-const LoadedFont& LoadFont(const FontEntry& entry)
+namespace
 {
-    std::lock_guard<std::mutex> lock(gFontMutex);
-    std::unique_ptr<LoadedFont>& slot = Fonts()[FontCacheKey(entry)];
-    if (slot) return *slot;
-    slot = std::make_unique<LoadedFont>();
+std::shared_ptr<LoadedFont> Load(const FontEntry& entry)
+{
+    auto font = std::make_shared<LoadedFont>();
     if (entry.embeddedData)
-        Initialise(*slot, entry.embeddedData, static_cast<size_t>(entry.embeddedSize),
+        Initialise(*font, entry.embeddedData, static_cast<size_t>(entry.embeddedSize),
                    entry.faceIndex);
     else if (!entry.filePath.empty())
     {
-        if (!fxplat::ReadFileBounded(entry.filePath, kMaxLoadFontBytes, slot->bytes))
-            slot->bytes.clear();
-        Initialise(*slot, slot->bytes.data(), slot->bytes.size(), entry.faceIndex);
+        if (!fxplat::ReadFileBounded(entry.filePath, kMaxLoadFontBytes, font->bytes))
+            font->bytes.clear();
+        font->bytes.shrink_to_fit();
+        Initialise(*font, font->bytes.data(), font->bytes.size(), entry.faceIndex);
+        if (!font->valid) std::vector<uint8_t>().swap(font->bytes); // nothing reads them
     }
-    return *slot;
+    return font;
+}
+
+// Evicts the least recently used fonts nobody holds, other than `keep`, until
+// the cache is within its bound. Returns the ids of the evicted fonts.
+std::vector<uint64_t> Evict(Fonts& fonts, const std::string& keep)
+{
+    std::vector<uint64_t> gone;
+    while (fonts.slots.size() > kFontCacheLimitEntries || fonts.bytes > kFontCacheLimitBytes)
+    {
+        auto oldest = fonts.slots.end();
+        for (auto it = fonts.slots.begin(); it != fonts.slots.end(); ++it)
+            if (it->first != keep && it->second.font.use_count() == 1 &&
+                (oldest == fonts.slots.end() || it->second.lastUse < oldest->second.lastUse))
+                oldest = it;
+        if (oldest == fonts.slots.end()) break; // everything left is in use
+        fonts.bytes -= oldest->second.font->bytes.size();
+        gone.push_back(oldest->second.font->id);
+        fonts.slots.erase(oldest);
+    }
+    return gone;
+}
+} // namespace
+
+std::shared_ptr<const LoadedFont> AcquireFont(const FontEntry& entry)
+{
+    std::shared_ptr<const LoadedFont> result;
+    std::vector<uint64_t> gone;
+    {
+        std::lock_guard<std::mutex> lock(gFontMutex);
+        Fonts& fonts = TheFonts();
+        const std::string key = FontCacheKey(entry);
+        Slot& slot = fonts.slots[key];
+        slot.lastUse = ++fonts.tick;
+        if (slot.font) return slot.font;
+        slot.font = Load(entry);
+        slot.font->id = fonts.nextId++;
+        fonts.bytes += slot.font->bytes.size();
+        result = slot.font;
+        gone = Evict(fonts, key);
+    }
+    for (uint64_t id : gone)
+        ForgetGlyphs(id);
+    return result;
+}
+
+const LoadedFont& LoadFont(const FontEntry& entry)
+{
+    return *AcquireFont(entry);
+}
+
+FontCacheStats GetFontCacheStats()
+{
+    std::lock_guard<std::mutex> lock(gFontMutex);
+    return {TheFonts().slots.size(), TheFonts().bytes};
 }
 
 void ForgetFont(const FontEntry& entry)
 {
-    std::lock_guard<std::mutex> lock(gFontMutex);
-    Fonts().erase(FontCacheKey(entry));
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(gFontMutex);
+        Fonts& fonts = TheFonts();
+        auto it = fonts.slots.find(FontCacheKey(entry));
+        if (it == fonts.slots.end()) return;
+        if (it->second.font)
+        {
+            id = it->second.font->id;
+            fonts.bytes -= it->second.font->bytes.size();
+        }
+        fonts.slots.erase(it);
+    }
+    if (id) ForgetGlyphs(id);
 }
 } // namespace fxbrand

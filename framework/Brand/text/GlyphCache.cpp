@@ -12,7 +12,7 @@ namespace fxbrand
 {
 namespace
 {
-using GlyphKey = std::tuple<const LoadedFont*, float, uint32_t, int>;
+using GlyphKey = std::tuple<uint64_t, float, uint32_t, int>;
 
 struct Cache
 {
@@ -98,7 +98,7 @@ GlyphBitmap RenderGlyph(const LoadedFont& font, float scale, uint32_t codePoint,
     const int q = SubpixelStep(shift);
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
-    const GlyphKey key{&font, scale, codePoint, q};
+    const GlyphKey key{font.id, scale, codePoint, q};
     auto hit = cache.glyphs.find(key);
     if (hit != cache.glyphs.end()) return hit->second;
 
@@ -123,6 +123,20 @@ GlyphCacheStats GetGlyphCacheStats()
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     return {cache.glyphs.size(), cache.bytes};
+}
+
+void ForgetGlyphs(uint64_t fontId)
+{
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto first = cache.glyphs.lower_bound(GlyphKey{fontId, -INFINITY, 0, 0});
+    auto last = first;
+    while (last != cache.glyphs.end() && std::get<0>(last->first) == fontId)
+    {
+        cache.bytes -= last->second.pixels.size() + kGlyphEntryOverhead;
+        ++last;
+    }
+    cache.glyphs.erase(first, last);
 }
 
 void ClearGlyphCache()

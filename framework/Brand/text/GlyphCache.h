@@ -1,6 +1,6 @@
 #pragma once
-// Process-wide cache of rendered glyph bitmaps, keyed by font, scale, code
-// point and one of 8 horizontal subpixel positions. Guarded by its own mutex,
+// Process-wide cache of rendered glyph bitmaps, keyed by font (its load id),
+// scale, code point and one of 8 horizontal subpixel positions. Guarded by its own mutex,
 // held for the whole of a lookup-render-insert. Bounded: when the stored bytes
 // (pixels + 104 per entry) pass 48 MiB the cache is emptied whole before the
 // next insertion.
@@ -38,4 +38,7 @@ struct GlyphCacheStats
 };
 GlyphCacheStats GetGlyphCacheStats();
 void ClearGlyphCache();
+// Drops the glyphs of one font (LoadedFont::id), as the font cache does when
+// it evicts the font.
+void ForgetGlyphs(uint64_t fontId);
 } // namespace fxbrand

@@ -62,13 +62,16 @@ bool RenderTrueTypeLine(const FontEntry& entry, std::string_view text, int pixel
 {
     if (pixelHeight < 1) return false;
     const float P = static_cast<float>(std::min(pixelHeight, kMaxRowHeight));
-    const LoadedFont& chosen = LoadFont(entry);
+    // Both fonts are held for the whole line, so no eviction can take them.
+    const std::shared_ptr<const LoadedFont> chosenFont = AcquireFont(entry);
+    const LoadedFont& chosen = *chosenFont;
     int ascent = 0, descent = 0;
     if (!chosen.valid || !VerticalExtent(chosen, ascent, descent)) return false;
     Face main{&chosen, stbtt_ScaleForPixelHeight(&chosen.info, P)};
 
     Face fallback;
-    const LoadedFont& fb = LoadFont(FallbackFontEntry());
+    const std::shared_ptr<const LoadedFont> fallbackFont = AcquireFont(FallbackFontEntry());
+    const LoadedFont& fb = *fallbackFont;
     int fbAscent = 0, fbDescent = 0;
     if (fb.valid && VerticalExtent(fb, fbAscent, fbDescent))
         fallback = {&fb, stbtt_ScaleForPixelHeight(&fb.info, P * kFallbackSize)};

@@ -3,6 +3,7 @@
 #include "core/Bench.h"
 #include "core/Info.h"
 #include "core/Render.h"
+#include "core/Soak.h"
 
 #include <signal.h>
 
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  fxhost bench  [--module MODULE] [--floor MODULE] [--against MODULE]\n"
     "                [--size WxH ...] [--frames N] [--warmup N] [--set NAME=VALUE ...]\n"
     "                [--variant NAME=VALUE,... ...] [--stages]\n"
+    "  fxhost soak   [MODULE] [--minutes M] [--seed S] [--size WxH] [...]  (soak --help)\n"
     "  fxhost        (no arguments) renders the built-in scene through the built\n"
     "                HeatSweep module into out/heatsweep.png and out/heatsweep.mp4\n"
     "\n"
@@ -259,6 +261,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                "libglfw3-dev and libimgui-dev; scripts/setup installs them)\n";
         return 1;
     }
+    if (cmd == "soak") return SoakCommand(args, out, err);
     // Options straight away ("fxhost --frames 30") mean render.
     if (cmd.compare(0, 2, "--") == 0) return Render(args, 0, out, err);
     return Usage(err, "unknown command \"" + cmd + "\"");

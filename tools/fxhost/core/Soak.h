@@ -1,0 +1,59 @@
+#pragma once
+// `fxhost soak`: a careless host kept up for minutes or hours, to show that
+// the module's memory and GL objects stay bounded.
+//
+// Two instances share one GL context: one is changed every frame by the
+// careless host (SoakPlan.h) and deinstantiated and instantiated again every
+// few dozen frames; the other keeps its parameters and shows a small logo of
+// its own, so that the shared target pool and the logo registry see one
+// instance come and go beside one that stays. Every call is followed by the
+// host GL-state check.
+//
+// At each report the run prints resident memory, heap in use, the module's
+// live GL objects and the frame times since the last report. It fails on a
+// failed frame or instantiation, on a GL-state violation, when resident
+// memory or live GL objects rise after the warm-up (the highest value in the
+// second half of the measured reports is above that of the first half by more
+// than the slack), and when GL objects remain after both instances are gone.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace fxhost
+{
+struct SoakOptions
+{
+    std::string module; // empty: the built HeatSweep module
+    double minutes = 1.0;
+    int frames = 0; // when above 0, the run length in frames instead of minutes
+    uint64_t seed = 1;
+    int width = 160, height = 90;
+    std::vector<std::string> params; // may touch only these (empty: all)
+    std::vector<std::string> hold;   // never touch these
+    // What `Logo` may be set to: "none", "missing", "broken", "huge", "steady"
+    // (the steady instance's logo) or a path. Empty: the first five.
+    std::vector<std::string> logos;
+    unsigned texts = 31;      // SoakText mask
+    bool steady = true;       // the second, unchanging instance
+    int recreateEvery = 97;   // frames between re-instantiations (0: never)
+    double reportSeconds = 0; // 0: a tenth of the run, at most 60 s
+    double warmupFraction = 0.3;
+    double rssSlackMiB = 16;
+    int objectSlack = 8;
+    bool bounds = true;   // fail on growth (off: only report)
+    std::string filesDir; // where the generated logo files live
+};
+
+// Splits "a,b,c".
+std::vector<std::string> SplitList(const std::string& list);
+
+// `fxhost soak [MODULE] [options]` from the command line (args[0] is "soak").
+int SoakCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Returns the exit code (0 clean, 1 a failure or growth, 2 bad options).
+int RunSoak(const SoakOptions& options, std::ostream& out, std::ostream& err);
+
+// Resident set size of this process in bytes (0 when unknown).
+uint64_t ResidentBytes();
+} // namespace fxhost
