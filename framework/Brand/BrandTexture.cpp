@@ -18,24 +18,19 @@ class GLGpu final : public BrandTextureGpu
     unsigned Create(int width, int height) override
     {
         UnpackScope scope;
-        GLuint tex = 0;
-        glGenTextures(1, &tex);
-        if (!tex) return 0;
-        glBindTexture(GL_TEXTURE_2D, tex);
         const std::vector<uint8_t> zeros(static_cast<size_t>(width) * static_cast<size_t>(height));
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     zeros.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        return tex;
+        ffglex::Texture2DDesc desc;
+        desc.width = width;
+        desc.height = height;
+        desc.internalFormat = GL_R8;
+        desc.format = GL_RED;
+        desc.pixels = zeros.data();
+        desc.maxLevel = 0;
+        return ffglex::CreateTexture2D(desc);
     }
     void UploadRows(unsigned texture, int y, int width, int height, const uint8_t* pixels) override
     {
-        UnpackScope scope;
-        glBindTexture(GL_TEXTURE_2D, texture);
+        UnpackScope scope(texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
     }
     void Delete(unsigned texture) override

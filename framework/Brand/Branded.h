@@ -12,6 +12,7 @@
 #include "framework/Brand/BrandTexture.h"
 #include "framework/Brand/fonts/FontCatalogue.h"
 #include "framework/Brand/logo/LogoState.h"
+#include "framework/TextureUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,12 +114,12 @@ template <typename T> class Branded : public T
 
         UpdateLogo(logo_, params.logo);
 
-        glActiveTexture(GL_TEXTURE14);
+        glActiveTexture(GL_TEXTURE0 + fx::kUnitBrandTex);
         glBindTexture(GL_TEXTURE_2D, texture_.Texture());
-        program.Set("brandTex", 14);
-        glActiveTexture(GL_TEXTURE13);
+        program.Set("brandTex", static_cast<int>(fx::kUnitBrandTex));
+        glActiveTexture(GL_TEXTURE0 + fx::kUnitBrandLogo);
         glBindTexture(GL_TEXTURE_2D, LogoTexture(logo_));
-        program.Set("brandLogo", 13);
+        program.Set("brandLogo", static_cast<int>(fx::kUnitBrandLogo));
         glActiveTexture(GL_TEXTURE1);
 
         GLint rowLoc = program.Location("brandRow");
@@ -133,9 +134,9 @@ template <typename T> class Branded : public T
 
     void EndBrandDraw() override
     {
-        glActiveTexture(GL_TEXTURE14);
+        glActiveTexture(GL_TEXTURE0 + fx::kUnitBrandTex);
         glBindTexture(GL_TEXTURE_2D, 0);
-        glActiveTexture(GL_TEXTURE13);
+        glActiveTexture(GL_TEXTURE0 + fx::kUnitBrandLogo);
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE1);
     }

@@ -24,23 +24,16 @@ fx::ContextRegistry<LogoRecord>& Records()
 // through the logo unit, restoring every binding and unpack setting touched.
 unsigned UploadTexture(const uint8_t* rgba, int w, int h)
 {
-    GLint activeUnit = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    glActiveTexture(GL_TEXTURE0 + kLogoTextureUnit);
-    GLuint texture = 0;
-    {
-        UnpackScope scope; // the logo unit's binding and the unpack settings
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    glActiveTexture(static_cast<GLenum>(activeUnit));
-    return texture;
+    // Through the logo unit, so the units the frame has bound stay as they are.
+    ffglex::ScopedSamplerActivation unit(kLogoTextureUnit);
+    UnpackScope scope;
+    ffglex::Texture2DDesc desc;
+    desc.width = w;
+    desc.height = h;
+    desc.pixels = rgba;
+    desc.minFilter = GL_LINEAR_MIPMAP_LINEAR;
+    desc.mipmaps = true;
+    return ffglex::CreateTexture2D(desc);
 }
 
 // Fills a new record: the picture when the file reads and decodes, else the

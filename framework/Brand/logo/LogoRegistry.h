@@ -9,13 +9,15 @@
 // and uploaded outside the registry's lock; the lock guards only the list.
 // Uploads leave the caller's GL state as they found it (active unit, the 2D
 // binding on the unit used, pixel-unpack buffer and unpack parameters).
+#include "framework/TextureUnits.h"
+
 #include <cstdint>
 #include <string>
 
 namespace fxbrand
 {
 // The texture unit the logo is uploaded through (and bound to for drawing).
-constexpr int kLogoTextureUnit = 13;
+constexpr int kLogoTextureUnit = fx::kUnitBrandLogo;
 
 struct LogoRecord
 {
