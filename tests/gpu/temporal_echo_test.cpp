@@ -47,11 +47,11 @@ TEST(EchoHistory, CaptureIntervalFollowsDelay)
     struct Row
     {
         float delay;
-        int frames;      // frames rendered (1/60 s apart)
-        int stepFrames;  // expected frames between two captures
-        double stepAge;  // expected seconds between two captures
+        int frames;     // frames rendered (1/60 s apart)
+        int stepFrames; // expected frames between two captures
+        double stepAge; // expected seconds between two captures
     } rows[] = {
-        {0.25f, 80, 15, 0.25}, // echoes about 0.25, 0.5, 0.75 s older than the newest
+        {0.25f, 80, 15, 0.25},   // echoes about 0.25, 0.5, 0.75 s older than the newest
         {0.0f, 20, 2, 2 / 60.0}, // Delay 0 acts as 0.02 s: every second frame
     };
     for (const Row& r : rows)

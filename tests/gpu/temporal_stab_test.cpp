@@ -55,10 +55,10 @@ struct StabCase
 {
     const char* name;
     float scope, edge, motionMode;
-    bool runs;                 // the stage runs
-    std::vector<Rgba> inputs;  // one uniform input per frame
-    int checkFrame;            // a frame whose alpha shows the behaviour ...
-    int minA, maxA;            // ... within these bounds
+    bool runs;                // the stage runs
+    std::vector<Rgba> inputs; // one uniform input per frame
+    int checkFrame;           // a frame whose alpha shows the behaviour ...
+    int minA, maxA;           // ... within these bounds
 };
 
 std::vector<Rgba> Seq(std::initializer_list<std::pair<Rgba, int>> parts)
@@ -74,17 +74,17 @@ TEST(InputStabiliser, FollowsTheFormulaFrameByFrame)
     const Rgba opaque = Premul(200, 100, 50, 255);
     const StabCase cases[] = {
         // Full Frame without reveal: never runs, whatever Edge_Smooth is.
-        {"full_frame", 0, 0.8f, 0, false,
-         Seq({{opaque, 4}, {Premul(200, 100, 50, 230), 4}}), 4, 230, 230},
+        {"full_frame", 0, 0.8f, 0, false, Seq({{opaque, 4}, {Premul(200, 100, 50, 230), 4}}), 4,
+         230, 230},
         // Edge_Smooth 0 with reveal requested: runs, and is a plain copy.
-        {"edge0_reveal", 0, 0.0f, 1, true,
-         Seq({{opaque, 4}, {Premul(200, 100, 50, 230), 4}}), 4, 230, 230},
+        {"edge0_reveal", 0, 0.0f, 1, true, Seq({{opaque, 4}, {Premul(200, 100, 50, 230), 4}}), 4,
+         230, 230},
         // 1 -> 0.9 is eased over several frames.
-        {"ease_0.9", 1, 0.8f, 0, true,
-         Seq({{opaque, 4}, {Premul(200, 100, 50, 230), 8}}), 4, 240, 254},
+        {"ease_0.9", 1, 0.8f, 0, true, Seq({{opaque, 4}, {Premul(200, 100, 50, 230), 8}}), 4, 240,
+         254},
         // 1 -> 0.4 passes at once.
-        {"drop_0.4", 1, 0.8f, 0, true,
-         Seq({{opaque, 4}, {Premul(200, 100, 50, 102), 3}}), 4, 102, 102},
+        {"drop_0.4", 1, 0.8f, 0, true, Seq({{opaque, 4}, {Premul(200, 100, 50, 102), 3}}), 4, 102,
+         102},
         // Alpha 0.01 keeps the previous colour (green), scaled by the new alpha.
         {"fade_0.01", 1, 0.8f, 0, true,
          Seq({{Premul(0, 255, 0, 255), 4}, {Premul(255, 0, 0, 3), 2}}), 4, 3, 3},
@@ -172,5 +172,43 @@ TEST(InputStabiliser, HeatSweepJitteringMatteFlickersLessWithEdgeSmooth)
     // Measured on llvmpipe: Edge_Smooth 0 -> 7.100, 0.8 -> 1.452 (mean absolute
     // change per channel and frame over the edge columns, 0..255).
     EXPECT_LT(smooth, plain);
+}
+} // namespace
+
+namespace
+{
+// The reveal step: the Temporal module's effect is solid red, so the output
+// is red where the picture moved and the grey input where nothing did.
+TEST(MotionReveal, ShowsTheEffectOnlyWhereThePictureMoved)
+{
+    Rig rig(TestModule("Temporal"), 32, 32);
+    rig.Set("Show", 1);
+    rig.Set("Scope", 0);
+    rig.Set("Motion_Mode", 1);
+    rig.Set("Motion", 1);
+    auto block = [&](int x0)
+    {
+        rig.Fill(
+            [x0](int x, int y)
+            {
+                return x >= x0 && x < x0 + 8 && y >= 12 && y < 20 ? Rgba{250, 250, 250, 255}
+                                                                  : Rgba{60, 60, 60, 255};
+            });
+    };
+    block(2);
+    for (int i = 0; i < 4; ++i)
+        rig.Frame();
+    // Still picture after the warm-up: the source everywhere.
+    EXPECT_EQ(rig.At(5, 15).r, 250);
+    EXPECT_EQ(rig.At(5, 15).g, 250);
+    block(20);
+    rig.Frame();
+    const Rgba moved = rig.At(23, 15), left = rig.At(5, 15), still = rig.At(28, 3);
+    EXPECT_EQ(moved.r, 255);
+    EXPECT_EQ(moved.g, 0);
+    EXPECT_EQ(left.r, 255);
+    EXPECT_EQ(left.g, 0);
+    EXPECT_EQ(still.r, 60);
+    EXPECT_EQ(still.g, 60);
 }
 } // namespace
