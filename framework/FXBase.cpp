@@ -13,9 +13,6 @@ namespace fx
 {
 namespace
 {
-// Largest echo slot area: 1920 x 1080.
-constexpr double kEchoMaxPixels = 2073600.0;
-
 bool DemoClock()
 {
     static const bool on = []
@@ -125,6 +122,11 @@ bool FXBase::OnGLInit()
     if (!CompilePass(maskProgram, "pass_mask.glsl")) return false;
     if (!CompilePass(blurProgram, "pass_blur.glsl")) return false;
     if (motionFieldPass && !CompilePass(motionProgram, "pass_motion.glsl")) return false;
+    if (stateMemory &&
+        !stateProgram.Compile(ffglex::kEffectVertexShader, BuildFragmentText(stateText)))
+        return false;
+    if (prePass && !preProgram.Compile(ffglex::kEffectVertexShader, BuildFragmentText(preText)))
+        return false;
     if (historyFrames > 0 && !CompilePass(histCopyProgram, "pass_histcopy.glsl")) return false;
     if (!CompilePass(physGradProgram, "pass_physgrad.glsl")) return false;
     if (!CompilePass(physicsProgram, "pass_physics.glsl")) return false;
@@ -179,7 +181,9 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     PassTiming::StageBegin(kStageHist);
     if (historyFrames > 0) HistoryStage(f);
     PassTiming::StageBegin(kStagePre);
+    if (prePass) PreStage(f);
     PassTiming::StageBegin(kStageState);
+    if (stateMemory) StateStage(f);
 
     PassTiming::StageBegin(kStageMain);
     const RenderTarget* scaled = ScaledTarget();
@@ -341,17 +345,8 @@ void FXBase::StabStage(FrameContext& f, bool reveal)
 void FXBase::HistoryStage(const FrameContext& f)
 {
     const int n = historyFrames;
-    int w =
-        std::max(8, static_cast<int>(std::lround(f.host.w * static_cast<double>(historyScale))));
-    int h =
-        std::max(8, static_cast<int>(std::lround(f.host.h * static_cast<double>(historyScale))));
-    const double area = static_cast<double>(w) * h;
-    if (area > kEchoMaxPixels)
-    {
-        const double k = 1.0 / std::sqrt(area / kEchoMaxPixels);
-        w = std::max(8, static_cast<int>(w * k));
-        h = std::max(8, static_cast<int>(h * k));
-    }
+    const Size s = CappedSize(f.host.w, f.host.h, historyScale);
+    const int w = s.w, h = s.h;
     bool fresh = false;
     if (w != echoW || h != echoH || !echo[0].Valid())
     {
@@ -388,6 +383,93 @@ void FXBase::HistoryStage(const FrameContext& f)
         echoWrite = (echoWrite + 1) % n;
     }
     lastCapture = now;
+}
+
+void FXBase::AddFieldInputs(PassInputs& inputs) const
+{
+    inputs.Add(MainInput(kUnitMaskField, stabField.Newest().Texture()));
+    if (motionFieldPass) inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
+    inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
+}
+
+void FXBase::SetPassUniforms(const ffglex::FFGLShader& p, const FrameContext& f) const
+{
+    SetStandardUniformsOn(p);
+    p.Set("maxUV", f.maxU, f.maxV);
+    p.Set("fieldTexel", f.texelX, f.texelY);
+    p.Set("beatClock", BeatClock());
+}
+
+void FXBase::PreStage(const FrameContext& f)
+{
+    const Size s = PreSize(renderSize, preScale, prePixelBudget, preFixedW, preFixedH);
+    if (s.w != preW || s.h != preH || !preTarget.Valid())
+    {
+        preTarget.Release();
+        const bool ok = preTarget.Allocate(s.w, s.h, preFixedW > 0 ? GL_RGBA32F : GL_RGBA16F);
+        preW = ok ? s.w : 0;
+        preH = ok ? s.h : 0;
+        if (!ok) return; // no preTex this frame; retried next frame
+    }
+    PassInputs inputs{MainInput(kUnitInput, f.input)};
+    AddFieldInputs(inputs);
+    RunPass(preTarget, preProgram, quad, inputs,
+            [&](const ffglex::FFGLShader& p)
+            {
+                SetPassUniforms(p, f);
+                p.Set("resolution", static_cast<float>(renderSize.w),
+                      static_cast<float>(renderSize.h));
+                p.Set("preTexel", 1.0f / static_cast<float>(preW), 1.0f / static_cast<float>(preH));
+            });
+}
+
+void FXBase::StateStage(const FrameContext& f)
+{
+    const Size s = CappedSize(f.host.w, f.host.h, stateScale);
+    const double now = hostTime;
+    bool reset = stateClock < 0.0 || now - stateClock < 0.0 || now - stateClock > 1.0;
+    bool allocated = true;
+    if (s.w != stateW || s.h != stateH || !statePair.t[0].Valid())
+    {
+        statePair.Release();
+        allocated = statePair.Allocate(s.w, s.h, GL_RGBA16F);
+        if (!allocated) statePair.Release();
+        stateW = allocated ? s.w : 0;
+        stateH = allocated ? s.h : 0;
+        reset = reset || allocated;
+    }
+    if (reset)
+        stateDt = 1.0f / 60.0f;
+    else
+        stateDt = static_cast<float>(std::clamp(now - stateClock, 1.0 / 240.0, 1.0 / 15.0));
+    stateClock = now;
+    if (!allocated) return; // no stateTex this frame; retried next frame
+    if (reset)
+    {
+        statePair.t[0].Clear();
+        statePair.t[1].Clear();
+    }
+    const bool pre = prePass && preW > 0;
+    for (int i = 0; i < stateIterations; ++i)
+    {
+        PassInputs inputs{MainInput(kUnitInput, f.input)};
+        AddFieldInputs(inputs);
+        if (pre) inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+        inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
+        RunPass(statePair.Next(), stateProgram, quad, inputs,
+                [&](const ffglex::FFGLShader& p)
+                {
+                    SetPassUniforms(p, f);
+                    p.Set("stateIter", i);
+                    p.Set("stateTexel", 1.0f / static_cast<float>(stateW),
+                          1.0f / static_cast<float>(stateH));
+                    p.Set("stateDt", stateDt);
+                    if (pre)
+                        p.Set("preTexel", 1.0f / static_cast<float>(preW),
+                              1.0f / static_cast<float>(preH));
+                });
+        statePair.Flip();
+    }
 }
 
 void FXBase::BindEchoes(PassInputs& inputs, float age[4]) const
@@ -535,6 +617,10 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
     if (inertiaBound) inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
     if (motionReveal && revealPair.Newest().Valid())
         inputs.Add(MainInput(kUnitRevealField, revealPair.Newest().Texture()));
+    const bool pre = prePass && preW > 0;
+    if (pre) inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+    const bool state = stateMemory && stateW > 0;
+    if (state) inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
     const bool echoes = historyFrames > 0 && echoW > 0;
     float echoAge[4] = {0, 0, 0, 0};
     if (echoes) BindEchoes(inputs, echoAge);
@@ -548,6 +634,14 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
                    static_cast<float>(renderSize.h));
     shader.Set("beatClock", BeatClock());
     if (genericInertia) shader.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
+    if (pre)
+        shader.Set("preTexel", 1.0f / static_cast<float>(preW), 1.0f / static_cast<float>(preH));
+    if (state)
+    {
+        shader.Set("stateTexel", 1.0f / static_cast<float>(stateW),
+                   1.0f / static_cast<float>(stateH));
+        shader.Set("stateDt", stateDt);
+    }
     if (echoes)
     {
         shader.Set("echoAge", echoAge[0], echoAge[1], echoAge[2], echoAge[3]);
@@ -637,6 +731,11 @@ void FXBase::ReleaseTargets()
     echoW = echoH = 0;
     echoWrite = 0;
     lastCapture = -1.0;
+    preTarget.Release();
+    preW = preH = 0;
+    statePair.Release();
+    stateW = stateH = 0;
+    stateClock = -1.0;
     SharedTargetPool::Drop(scaledEntry);
     scaledEntry = nullptr;
     recordedFieldW = recordedFieldH = 0;
@@ -644,9 +743,10 @@ void FXBase::ReleaseTargets()
 
 void FXBase::ReleaseGL()
 {
-    for (ffglex::FFGLShader* p : {&maskProgram, &blurProgram, &motionProgram, &physGradProgram,
-                                  &physicsProgram, &fieldStabProgram, &inertiaProgram, &blitProgram,
-                                  &inputStabProgram, &revealProgram, &histCopyProgram})
+    for (ffglex::FFGLShader* p :
+         {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
+          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram, &revealProgram,
+          &histCopyProgram, &preProgram, &stateProgram})
         p->FreeGLResources();
     ReleaseTargets();
     perfLog.ReleaseGL();

@@ -103,6 +103,11 @@ class FXBase : public ffglqs::Effect
     bool StabDecision(const FrameContext& f, bool& reveal);
     void StabStage(FrameContext& f, bool reveal);
     void HistoryStage(const FrameContext& f);
+    void PreStage(const FrameContext& f);
+    void StateStage(const FrameContext& f);
+    // The field inputs and uniforms the pre and state programs share.
+    void AddFieldInputs(PassInputs& inputs) const;
+    void SetPassUniforms(const ffglex::FFGLShader& p, const FrameContext& f) const;
     void MaskPass(const FrameContext& f);
     void BlurPass(const FrameContext& f);
     void FieldStabPass(const FrameContext& f);
@@ -171,6 +176,15 @@ class FXBase : public ffglqs::Effect
     int echoW = 0, echoH = 0;
     double lastCapture = -1.0;
     double slotTime[4] = {0, 0, 0, 0};
+
+    // "pre" and "state" stages.
+    ffglex::FFGLShader preProgram, stateProgram;
+    RenderTarget preTarget;
+    int preW = 0, preH = 0;
+    PingPong statePair;
+    int stateW = 0, stateH = 0;
+    double stateClock = -1.0;
+    float stateDt = 1.0f / 60.0f;
 
     // Targets.
     RenderTarget maskField, blurScratch, inertiaField, physGrad;
