@@ -130,6 +130,24 @@ void Plugin::SetStandardUniforms()
     }
 }
 
+void Plugin::SetStandardUniformsOn(const ffglex::FFGLShader& program) const
+{
+    program.Set("resolution", static_cast<float>(currentViewport.width),
+                static_cast<float>(currentViewport.height));
+    program.Set("time", time);
+    program.Set("deltaTime", deltaTime);
+    program.Set("frame", frame);
+    program.Set("bpm", bpm);
+    program.Set("phase", barPhase);
+    for (const auto& p : params)
+    {
+        if (p->GetType() == ffgl::FF_TYPE_BOOLEAN || p->GetType() == ffgl::FF_TYPE_EVENT)
+            program.Set(p->GetName().c_str(), p->GetValue() > 0.5f ? 1 : 0);
+        else
+            program.Set(p->GetName().c_str(), p->GetValue());
+    }
+}
+
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* process)
 {
     if (!glInitialised || !shader.IsReady()) return ffgl::FF_FAIL;

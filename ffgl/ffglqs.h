@@ -71,6 +71,10 @@ class Plugin : public ffgl::CFFGLPlugin
     // Advances frame, time and deltaTime at the start of every frame.
     virtual void AdvanceClock();
 
+    // The host's standard uniforms and every parameter, set on another
+    // program of the effect (in use) by name.
+    void SetStandardUniformsOn(const ffglex::FFGLShader& program) const;
+
     ffglex::FFGLShader shader;
     ffglex::FFGLScreenQuad quad;
     float time = 0.0f;

@@ -121,6 +121,7 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
     }
     if (prePass) preText = BuildPreText(source);
     if (stateMemory) stateText = BuildStateText(source);
+    hasDelay = HasParam("Delay");
 }
 
 bool FXBase::OnGLInit()
@@ -128,8 +129,15 @@ bool FXBase::OnGLInit()
     if (!CompilePass(maskProgram, "pass_mask.glsl")) return false;
     if (!CompilePass(blurProgram, "pass_blur.glsl")) return false;
     if (motionFieldPass && !CompilePass(motionProgram, "pass_motion.glsl")) return false;
+    if (stateMemory &&
+        !stateProgram.Compile(ffglex::kEffectVertexShader, BuildFragmentText(stateText)))
+        return false;
+    if (prePass && !preProgram.Compile(ffglex::kEffectVertexShader, BuildFragmentText(preText)))
+        return false;
+    if (historyFrames > 0 && !CompilePass(histCopyProgram, "pass_histcopy.glsl")) return false;
     if (!CompilePass(physGradProgram, "pass_physgrad.glsl")) return false;
     if (!CompilePass(physicsProgram, "pass_physics.glsl")) return false;
+    if (!CompilePass(inputStabProgram, "pass_inputstab.glsl")) return false;
     if (!CompilePass(fieldStabProgram, "pass_fieldstab.glsl")) return false;
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
     if (leanProgram.Wanted()) leanProgram.Compile(*this); // without it the full program draws
@@ -166,6 +174,8 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     if (!BeginFrame(process, f)) return false;
 
     PassTiming::StageBegin(kStageStab);
+    bool reveal = false;
+    if (StabDecision(f, reveal)) StabStage(f, reveal);
     PassTiming::StageBegin(kStageFields);
     MaskPass(f);
     BlurPass(f);
@@ -177,8 +187,11 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     AfterAnalysis();
 
     PassTiming::StageBegin(kStageHist);
+    if (historyFrames > 0) HistoryStage(f);
     PassTiming::StageBegin(kStagePre);
+    if (prePass) PreStage(f);
     PassTiming::StageBegin(kStageState);
+    if (stateMemory) StateStage(f);
 
     PassTiming::StageBegin(kStageMain);
     const RenderTarget* scaled = ScaledTarget();
@@ -203,6 +216,8 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct* process, FrameContext& f)
     // A name the host no longer owns would bind nothing and leave a GL error.
     if (in.Handle == 0 || !glIsTexture(in.Handle) || in.Width == 0 || in.Height == 0) return false;
     f.input = in.Handle;
+    f.inputHwW = static_cast<int>(std::max(in.HardwareWidth, in.Width));
+    f.inputHwH = static_cast<int>(std::max(in.HardwareHeight, in.Height));
     f.maxU =
         static_cast<float>(in.Width) / static_cast<float>(std::max(in.HardwareWidth, in.Width));
     f.maxV =
@@ -228,6 +243,253 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct* process, FrameContext& f)
         genericInertia && static_cast<double>(renderSize.w) * renderSize.h > kInertiaFieldPixels;
     UpdateBarCounter();
     return true;
+}
+
+bool FXBase::StabDecision(const FrameContext& f, bool& reveal)
+{
+    const bool person = f.params.scope >= 0.5f;
+    reveal = motionReveal && f.params.motionMode > 0.5f && f.params.motion > 0.001f;
+    if (!((person && f.params.edgeSmooth > 0.001f) || reveal))
+    {
+        stabActive = revealActive = false;
+        return false;
+    }
+    // Switching on restarts both chains cold.
+    if (!stabActive)
+    {
+        stabInputWarm.Reset();
+        revealWarm.Reset();
+    }
+    if (reveal && !revealActive) revealWarm.Reset();
+    stabActive = true;
+    revealActive = reveal;
+    return true;
+}
+
+void FXBase::StabStage(FrameContext& f, bool reveal)
+{
+    int w = std::max(1, f.inputHwW), h = std::max(1, f.inputHwH);
+    if (renderScale < 0.999f)
+    {
+        w = std::min(w, renderSize.w);
+        h = std::min(h, renderSize.h);
+    }
+    if (w != stabW || h != stabH || !stabInput.t[0].Valid() || !stabInput.t[1].Valid())
+    {
+        stabInput.Release();
+        revealPair.Release();
+        stabW = w;
+        stabH = h;
+        stabInputWarm.Reset();
+        revealWarm.Reset();
+        if (!stabInput.Allocate(w, h, GL_RGBA8))
+        {
+            // The host texture stays the input; retried next frame.
+            stabInput.Release();
+            return;
+        }
+        // Defined "previous" colour for the cold frames.
+        stabInput.t[0].Clear();
+        stabInput.t[1].Clear();
+    }
+    bool revealNow = false;
+    if (reveal)
+    {
+        if (!revealProgram.IsReady() && !revealFailed)
+            revealFailed = !CompilePass(revealProgram, "pass_reveal.glsl");
+        if (!revealFailed)
+        {
+            revealNow = revealPair.t[0].Valid() && revealPair.t[1].Valid();
+            if (!revealNow)
+            {
+                revealPair.Release();
+                revealNow = revealPair.Allocate(w, h, GL_RGBA8);
+                if (revealNow)
+                {
+                    revealPair.t[0].Clear();
+                    revealPair.t[1].Clear();
+                    revealWarm.Reset();
+                }
+                else
+                    revealPair.Release();
+            }
+        }
+    }
+
+    // Frame-rate independent easing from the previous frame's dt; at 0 a copy.
+    const double amin =
+        1.0 - std::pow(0.9 * static_cast<double>(f.params.edgeSmooth), 60.0 * frameDt);
+    RunPass(stabInput.Next(), inputStabProgram, quad,
+            {{"inputTexture", f.input}, {"prevTex", stabInput.Newest().Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("amin", static_cast<float>(amin));
+                p.Set("warm", stabInputWarm.Warm());
+            });
+    stabInput.Flip();
+    stabInputWarm.Ran();
+    // The stabilised picture covers the whole host texture area: maxUV stays.
+    f.input = stabInput.Newest().Texture();
+
+    if (!revealNow) return;
+    const double d = std::clamp(static_cast<double>(f.params.revealDecay), 0.0, 0.999);
+    const float decay = static_cast<float>(std::pow(d, 60.0 * frameDt));
+    const float warm = revealWarm.count == 0 && stabInputWarm.count == 0 ? 1.0f : 0.0f;
+    RunPass(revealPair.Next(), revealProgram, quad,
+            {{"curTex", stabInput.Newest().Texture()},
+             {"prevTex", stabInput.Next().Texture()},
+             {"histTex", revealPair.Newest().Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("texel", 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+                p.Set("thr", 0.14f - 0.11f * f.params.revealSens);
+                p.Set("decay", decay);
+                p.Set("warm", warm);
+            });
+    revealPair.Flip();
+    revealWarm.Ran();
+}
+
+void FXBase::HistoryStage(const FrameContext& f)
+{
+    const int n = historyFrames;
+    const Size s = CappedSize(f.host.w, f.host.h, historyScale);
+    const int w = s.w, h = s.h;
+    bool fresh = false;
+    if (w != echoW || h != echoH || !echo[0].Valid())
+    {
+        for (RenderTarget& slot : echo)
+            slot.Release();
+        bool ok = true;
+        for (int i = 0; i < n && ok; ++i)
+            ok = echo[i].Allocate(w, h, GL_RGBA8);
+        echoW = ok ? w : 0;
+        echoH = ok ? h : 0;
+        fresh = true;
+    }
+    const double now = hostTime;
+    const double elapsed = now - lastCapture;
+    const bool force = fresh || lastCapture < 0.0 || elapsed < 0.0 || elapsed > 1.5;
+    const double interval = hasDelay ? std::max(static_cast<double>(f.params.delay), 0.02)
+                                     : static_cast<double>(historyInterval);
+    if (echoW == 0 || (!force && elapsed < interval)) return;
+    auto capture = [&](int i)
+    {
+        RunPass(echo[i], histCopyProgram, quad, {{"inputTexture", f.input}},
+                [&](const ffglex::FFGLShader& p) { p.Set("maxUV", f.maxU, f.maxV); });
+        slotTime[i] = now;
+    };
+    if (force)
+    {
+        for (int i = 0; i < n; ++i)
+            capture(i);
+        echoWrite = 0;
+    }
+    else
+    {
+        capture(echoWrite);
+        echoWrite = (echoWrite + 1) % n;
+    }
+    lastCapture = now;
+}
+
+void FXBase::AddFieldInputs(PassInputs& inputs) const
+{
+    inputs.Add(MainInput(kUnitMaskField, stabField.Newest().Texture()));
+    if (motionFieldPass) inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
+    inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
+}
+
+void FXBase::SetPassUniforms(const ffglex::FFGLShader& p, const FrameContext& f) const
+{
+    SetStandardUniformsOn(p);
+    p.Set("maxUV", f.maxU, f.maxV);
+    p.Set("fieldTexel", f.texelX, f.texelY);
+    p.Set("beatClock", BeatClock());
+}
+
+void FXBase::PreStage(const FrameContext& f)
+{
+    const Size s = PreSize(renderSize, preScale, prePixelBudget, preFixedW, preFixedH);
+    if (s.w != preW || s.h != preH || !preTarget.Valid())
+    {
+        preTarget.Release();
+        const bool ok = preTarget.Allocate(s.w, s.h, preFixedW > 0 ? GL_RGBA32F : GL_RGBA16F);
+        preW = ok ? s.w : 0;
+        preH = ok ? s.h : 0;
+        if (!ok) return; // no preTex this frame; retried next frame
+    }
+    PassInputs inputs{MainInput(kUnitInput, f.input)};
+    AddFieldInputs(inputs);
+    RunPass(preTarget, preProgram, quad, inputs,
+            [&](const ffglex::FFGLShader& p)
+            {
+                SetPassUniforms(p, f);
+                p.Set("resolution", static_cast<float>(renderSize.w),
+                      static_cast<float>(renderSize.h));
+                p.Set("preTexel", 1.0f / static_cast<float>(preW), 1.0f / static_cast<float>(preH));
+            });
+}
+
+void FXBase::StateStage(const FrameContext& f)
+{
+    const Size s = CappedSize(f.host.w, f.host.h, stateScale);
+    const double now = hostTime;
+    bool reset = stateClock < 0.0 || now - stateClock < 0.0 || now - stateClock > 1.0;
+    bool allocated = true;
+    if (s.w != stateW || s.h != stateH || !statePair.t[0].Valid())
+    {
+        statePair.Release();
+        allocated = statePair.Allocate(s.w, s.h, GL_RGBA16F);
+        if (!allocated) statePair.Release();
+        stateW = allocated ? s.w : 0;
+        stateH = allocated ? s.h : 0;
+        reset = reset || allocated;
+    }
+    if (reset)
+        stateDt = 1.0f / 60.0f;
+    else
+        stateDt = static_cast<float>(std::clamp(now - stateClock, 1.0 / 240.0, 1.0 / 15.0));
+    stateClock = now;
+    if (!allocated) return; // no stateTex this frame; retried next frame
+    if (reset)
+    {
+        statePair.t[0].Clear();
+        statePair.t[1].Clear();
+    }
+    const bool pre = prePass && preW > 0;
+    for (int i = 0; i < stateIterations; ++i)
+    {
+        PassInputs inputs{MainInput(kUnitInput, f.input)};
+        AddFieldInputs(inputs);
+        if (pre) inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+        inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
+        RunPass(statePair.Next(), stateProgram, quad, inputs,
+                [&](const ffglex::FFGLShader& p)
+                {
+                    SetPassUniforms(p, f);
+                    p.Set("stateIter", i);
+                    p.Set("stateTexel", 1.0f / static_cast<float>(stateW),
+                          1.0f / static_cast<float>(stateH));
+                    p.Set("stateDt", stateDt);
+                    if (pre)
+                        p.Set("preTexel", 1.0f / static_cast<float>(preW),
+                              1.0f / static_cast<float>(preH));
+                });
+        statePair.Flip();
+    }
+}
+
+void FXBase::BindEchoes(PassInputs& inputs, float age[4]) const
+{
+    static const char* const kSamplers[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
+    const int n = historyFrames;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int slot = (((echoWrite - 1 - std::min(i, n - 1)) % n) + n) % n;
+        inputs.Add({kSamplers[i], echo[slot].Texture(), kUnitEcho0 + i});
+        age[i] = static_cast<float>(std::max(0.0, hostTime - slotTime[slot]));
+    }
 }
 
 void FXBase::MaskPass(const FrameContext& f)
@@ -361,6 +623,15 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
     if (motionFieldPass) inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
     inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
     if (inertiaBound) inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
+    if (motionReveal && revealPair.Newest().Valid())
+        inputs.Add(MainInput(kUnitRevealField, revealPair.Newest().Texture()));
+    const bool pre = prePass && preW > 0;
+    if (pre) inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+    const bool state = stateMemory && stateW > 0;
+    if (state) inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
+    const bool echoes = historyFrames > 0 && echoW > 0;
+    float echoAge[4] = {0, 0, 0, 0};
+    if (echoes) BindEchoes(inputs, echoAge);
 
     // Everything the main program reads besides the standard and parameter
     // uniforms, on the program in use.
@@ -373,6 +644,19 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
                      static_cast<float>(renderSize.h));
         prog.Set("beatClock", BeatClock());
         if (genericInertia) prog.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
+        if (pre)
+            prog.Set("preTexel", 1.0f / static_cast<float>(preW), 1.0f / static_cast<float>(preH));
+        if (state)
+        {
+            prog.Set("stateTexel", 1.0f / static_cast<float>(stateW),
+                     1.0f / static_cast<float>(stateH));
+            prog.Set("stateDt", stateDt);
+        }
+        if (echoes)
+        {
+            prog.Set("echoAge", echoAge[0], echoAge[1], echoAge[2], echoAge[3]);
+            prog.Set("echoCount", historyFrames);
+        }
         if (brandOverlay) SetBrandUniforms(prog);
         SetEffectUniforms(prog);
     };
@@ -475,6 +759,19 @@ void FXBase::ReleaseTargets()
     stabField.Release();
     motionField.Release();
     ReleasePhysicsTargets();
+    stabInput.Release();
+    revealPair.Release();
+    stabW = stabH = 0;
+    for (RenderTarget& slot : echo)
+        slot.Release();
+    echoW = echoH = 0;
+    echoWrite = 0;
+    lastCapture = -1.0;
+    preTarget.Release();
+    preW = preH = 0;
+    statePair.Release();
+    stateW = stateH = 0;
+    stateClock = -1.0;
     SharedTargetPool::Drop(scaledEntry);
     scaledEntry = nullptr;
     recordedFieldW = recordedFieldH = 0;
@@ -484,7 +781,8 @@ void FXBase::ReleaseGL()
 {
     for (ffglex::FFGLShader* p :
          {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
-          &fieldStabProgram, &inertiaProgram, &blitProgram})
+          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram, &revealProgram,
+          &histCopyProgram, &preProgram, &stateProgram})
         p->FreeGLResources();
     leanProgram.Release();
     leanUsed = false;
@@ -493,6 +791,10 @@ void FXBase::ReleaseGL()
     ReleaseTargets();
     perfLog.ReleaseGL();
     blitFailed = false;
+    revealFailed = false;
+    stabActive = revealActive = false;
+    stabInputWarm.Reset();
+    revealWarm.Reset();
     physicsClock = -1.0;
     stabWarm.Reset();
     motionWarm.Reset();

@@ -87,7 +87,8 @@ class FXBase : public ffglqs::Effect
     // What the passes of one frame read.
     struct FrameContext
     {
-        GLuint input = 0; // input texture
+        GLuint input = 0;               // input texture (the stabilised input once "stab" ran)
+        int inputHwW = 0, inputHwH = 0; // the host texture's hardware size
         float maxU = 1.0f, maxV = 1.0f;
         float texelX = 0.0f, texelY = 0.0f; // fieldTexel
         Viewport host;
@@ -101,6 +102,16 @@ class FXBase : public ffglqs::Effect
     // (RunPass or a PassScope on its target), called from RenderFrame at its
     // stage, with its program compiled in OnGLInit or on first use and
     // released in ReleaseGL.
+    // "stab": true when the stage runs this frame; `reveal` tells whether the
+    // reveal field is requested.
+    bool StabDecision(const FrameContext& f, bool& reveal);
+    void StabStage(FrameContext& f, bool reveal);
+    void HistoryStage(const FrameContext& f);
+    void PreStage(const FrameContext& f);
+    void StateStage(const FrameContext& f);
+    // The field inputs and uniforms the pre and state programs share.
+    void AddFieldInputs(PassInputs& inputs) const;
+    void SetPassUniforms(const ffglex::FFGLShader& p, const FrameContext& f) const;
     void MaskPass(const FrameContext& f);
     void BlurPass(const FrameContext& f);
     void FieldStabPass(const FrameContext& f);
@@ -115,6 +126,7 @@ class FXBase : public ffglqs::Effect
     // The shared scaled target of this frame, or null to draw into the host.
     const RenderTarget* ScaledTarget();
 
+    void BindEchoes(PassInputs& inputs, float age[4]) const;
     bool AllocateFieldSet(int height);
     void ReleaseTargets();
     void ReleasePhysicsTargets();
@@ -158,6 +170,31 @@ class FXBase : public ffglqs::Effect
     ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
         fieldStabProgram, inertiaProgram, blitProgram;
     bool blitFailed = false;
+    ffglex::FFGLShader inputStabProgram, revealProgram, histCopyProgram;
+    bool revealFailed = false;
+
+    // "stab" stage: stabilised input and reveal field, both at the recorded size.
+    bool stabActive = false, revealActive = false;
+    int stabW = 0, stabH = 0;
+    PingPong stabInput, revealPair;
+    WarmUp stabInputWarm, revealWarm;
+
+    // "hist" stage: the echo ring.
+    bool hasDelay = false;
+    RenderTarget echo[4];
+    int echoWrite = 0;
+    int echoW = 0, echoH = 0;
+    double lastCapture = -1.0;
+    double slotTime[4] = {0, 0, 0, 0};
+
+    // "pre" and "state" stages.
+    ffglex::FFGLShader preProgram, stateProgram;
+    RenderTarget preTarget;
+    int preW = 0, preH = 0;
+    PingPong statePair;
+    int stateW = 0, stateH = 0;
+    double stateClock = -1.0;
+    float stateDt = 1.0f / 60.0f;
 
     // Targets.
     RenderTarget maskField, blurScratch, inertiaField, physGrad;

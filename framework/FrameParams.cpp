@@ -19,6 +19,11 @@ const Read kFrameParamTable[] = {
     {"Motion_Decay", 0.9f, &FrameParams::motionDecay},
     {"Inertia", 1.0f, &FrameParams::inertia},
     {"Render_Scale", 0.0f, &FrameParams::renderScale},
+    {"Motion_Mode", 0.0f, &FrameParams::motionMode},
+    {"Motion", 1.0f, &FrameParams::motion},
+    {"Motion_Sens", 0.6f, &FrameParams::revealSens},
+    {"Motion_Decay", 0.92f, &FrameParams::revealDecay},
+    {"Delay", 0.0f, &FrameParams::delay},
 };
 } // namespace
 

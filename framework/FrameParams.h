@@ -20,6 +20,11 @@ struct FrameParams
     float motionDecay = 0.0f; // Motion_Decay, motion pass
     float inertia = 0.0f;     // Inertia, physics and inertia passes
     float renderScale = 0.0f; // Render_Scale (option index)
+    float motionMode = 0.0f;  // Motion_Mode (option index), reveal
+    float motion = 0.0f;      // Motion, reveal
+    float revealSens = 0.0f;  // Motion_Sens, reveal
+    float revealDecay = 0.0f; // Motion_Decay, reveal
+    float delay = 0.0f;       // Delay, echo history (valid when the effect has it)
 };
 
 FrameParams ReadFrameParams(const ffglqs::Plugin& plugin);

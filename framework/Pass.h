@@ -62,7 +62,7 @@ struct PassInput
     int unit = -1; // -1: the next of 0, 1, 2 ...
 };
 
-constexpr int kMaxPassInputs = 8;
+constexpr int kMaxPassInputs = 12; // every unit of the main program
 
 class PassInputs
 {

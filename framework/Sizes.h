@@ -22,4 +22,14 @@ struct Size
 };
 // max(16, R(W * s)) x max(16, R(H * s)), single-precision products.
 Size RenderSize(int viewportW, int viewportH, float scale);
+
+// Echo slots and the state pair: max(8, R(W * scale)) x max(8, R(H * scale)),
+// shrunk to at most 1920 x 1080 pixels of area.
+constexpr double kTemporalMaxPixels = 2073600.0;
+Size CappedSize(int viewportW, int viewportH, float scale);
+
+// The pre-pass target for a render size: half its height by default, at least
+// 720 rows on taller outputs and full size on outputs of 720 rows or fewer,
+// within the pixel budget; a fixed size (both sides above 0) replaces it.
+Size PreSize(Size render, float scale, double pixelBudget, int fixedW, int fixedH);
 } // namespace fx

@@ -438,6 +438,7 @@ TEST(RenderScale, InstancesOfOneSizeShareOneScaledTarget)
     {
         ShowField(*r, kInput, kDirect);
         r->Set("Render_Scale", 3);
+        r->Set("Edge_Smooth", 0); // no stabilised input pair at the render size
     }
     auto expectPicture = [](Rig& r, Rgba left, Rgba right)
     {
@@ -476,6 +477,7 @@ TEST(RenderScale, FullScaleDrawsStraightIntoTheHostFramebuffer)
     ShowField(rig, kInput, kDirect);
     rig.Fill([](int x, int y) { return Rgba{uint8_t(x * 2), uint8_t(y * 4), 90, 255}; });
     rig.Set("Render_Scale", 1);
+    rig.Set("Edge_Smooth", 0); // no stabilised input pair of the output size
     rig.Frame();
     // Every pixel is the input's own: no scaled target between.
     for (int y = 0; y < 54; y += 7)
@@ -573,6 +575,8 @@ TEST(BadViewport, SizeAlternatingEveryFrameAllocatesOnlyOnChange)
 
     BadHost host(160, 32);
     ASSERT_TRUE(host.ok) << host.err;
+    // Without the input stabiliser, whose pair follows the render size too.
+    host.inst.Set("Edge_Smooth", 0, host.err);
     glspy::Installed spy;
     struct Row
     {

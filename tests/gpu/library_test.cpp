@@ -638,6 +638,9 @@ TEST_F(Library, Compositing)
 
 TEST_F(Library, MaskAtModes)
 {
+    // The raw input: the input stabiliser would blank the colour of the
+    // nearly transparent rows on the first frame.
+    rig->Set("Edge_Smooth", 0);
     // Straight colours with alpha rising from 0 upwards, stored premultiplied.
     auto straight = [](int x, int y)
     {

@@ -159,3 +159,37 @@ TEST(Sizes, AnalysisFieldAndRenderScale)
     EXPECT_EQ(fx::RoundHalfAway(2.5), 3);
     EXPECT_EQ(fx::RoundHalfAway(-2.5), -3);
 }
+
+TEST(Sizes, PrePassAndCappedTemporalTargets)
+{
+    struct Case
+    {
+        int w, h, fixedW, fixedH;
+        int preW, preH;
+    } cases[] = {
+        {1920, 1080, 0, 0, 1280, 720}, // at least 720 rows on large outputs
+        {1280, 720, 0, 0, 1280, 720},  // full size on outputs of 720 rows or fewer
+        {3840, 2160, 0, 0, 1357, 763}, // the pixel budget cuts 1280 x 720 of 2160 rows
+        {1080, 1920, 0, 0, 540, 960},
+        {1920, 1080, 64, 36, 64, 36}, // a fixed size replaces everything
+        {3840, 2160, 64, 36, 64, 36},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const fx::Size s = fx::PreSize({c.w, c.h}, 0.5f, 1036800.0, c.fixedW, c.fixedH);
+        EXPECT_EQ(s.w, c.preW);
+        EXPECT_EQ(s.h, c.preH);
+    }
+    // Echo slots and the state pair: never above 1920 x 1080 of area.
+    const fx::Size big = fx::CappedSize(7680, 4320, 1.0f);
+    EXPECT_LE(static_cast<double>(big.w) * big.h, 2073600.0);
+    EXPECT_EQ(big.w, 1920);
+    EXPECT_EQ(big.h, 1080);
+    const fx::Size half = fx::CappedSize(1920, 1080, 0.5f);
+    EXPECT_EQ(half.w, 960);
+    EXPECT_EQ(half.h, 540);
+    const fx::Size tiny = fx::CappedSize(4, 2, 0.5f);
+    EXPECT_EQ(tiny.w, 8);
+    EXPECT_EQ(tiny.h, 8);
+}
