@@ -4,6 +4,7 @@
 #include "framework/PassTiming.h"
 #include "framework/ProgramText.h"
 #include "framework/Resources.h"
+#include "framework/debris/DebrisMaterial.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -336,6 +337,7 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
 
     RunMainStage(in.Handle, maxU, maxV, hostVp, process->HostFBO);
     PassTiming::StageBegin(kStageDebris);
+    if (debrisActive) RunDebrisStage(hostVp, process->HostFBO);
     PassTiming::FrameReport();
     return true;
 }
@@ -344,9 +346,15 @@ void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint h
                           GLuint hostFbo)
 {
     PassTiming::StageBegin(kStageMain);
+    // Target (a): the debris target, when debris is on and its resources are ready.
+    debrisAmount = ParamValue("Debris", 0.0f);
+    debrisActive = DebrisRequested(ParamValue("Material", 0.0f), debrisAmount) &&
+                   debris.Ready(renderSize.w, renderSize.h);
     // Target (b): a shared scaled target when rendering below full size.
     RenderTarget* scaled = nullptr;
-    if (renderScale < 0.999f)
+    if (debrisActive)
+        scaled = debris.Target();
+    else if (renderScale < 0.999f)
     {
         if (!blitProgram.IsReady() && !blitFailed)
             blitFailed = !CompilePass(blitProgram, "pass_blit.glsl");
@@ -419,7 +427,7 @@ void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint h
     glUseProgram(0);
 
     PassTiming::StageBegin(kStageBlit);
-    if (scaled)
+    if (scaled && !debrisActive)
     {
         // Blit: back into the host framebuffer, upsampled by linear filtering.
         glBindFramebuffer(GL_FRAMEBUFFER, hostFbo);
@@ -432,6 +440,25 @@ void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint h
         glBindTexture(GL_TEXTURE_2D, 0);
         glUseProgram(0);
     }
+}
+
+void FXBase::RunDebrisStage(const GLint hostVp[4], GLuint hostFbo)
+{
+    DebrisFrame f;
+    f.physTex = physField.Newest().texture;
+    f.fieldTex = stabField.Newest().texture;
+    f.useMotion = motionFieldPass;
+    f.motionTex = motionFieldPass ? motionField.Newest().texture : f.fieldTex;
+    f.dt = frameDt;
+    f.amount = debrisAmount;
+    f.inertia = ParamValue("Inertia", 1.0f);
+    f.collide = ParamValue("Collide", 1.0f);
+    f.ground = ParamValue("Ground", 1.0f);
+    f.row = DebrisMaterialRow(ParamValue("Material", 0.0f), autoDebrisMaterial);
+    f.hostFbo = hostFbo;
+    for (int k = 0; k < 4; ++k)
+        f.hostVp[k] = hostVp[k];
+    debris.RunStage(f, quad);
 }
 
 bool FXBase::AttachPhysicsTargets()
@@ -490,6 +517,8 @@ void FXBase::ReleaseGL()
           &fieldStabProgram, &inertiaProgram, &blitProgram})
         p->FreeGLResources();
     ReleaseTargets();
+    debris.Release();
+    debrisActive = false;
     blitFailed = false;
     physicsClock = -1.0;
     stabWarm.Reset();

@@ -4,7 +4,8 @@
 // shader library, and turns the effect's one fragment program into a frame
 // pipeline: analysis fields of the input (mask, blurs, stabilised mask,
 // motion trail, body physics), the effect's main pass (into the host
-// framebuffer or a shared scaled target), and the blit back up.
+// framebuffer, a shared scaled target or the debris target), the blit back
+// up, and the debris layer (framework/debris/DebrisLayer.h).
 //
 // An effect constructor, in order: switch on what it needs (motion field
 // pass), register its own parameters, let the brand layer register its own,
@@ -16,6 +17,7 @@
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
+#include "framework/debris/DebrisLayer.h"
 
 #include <string>
 
@@ -74,6 +76,8 @@ class FXBase : public ffglqs::Effect
         return motionFieldPass ? &motionField.Newest() : nullptr;
     }
     double HostTime() const { return hostTime; }
+    // The debris layer (test modules inspect its state).
+    DebrisLayer& Debris() { return debris; }
     // Bars elapsed: grows by one when the host bar phase falls by more than 0.5.
     void UpdateBarCounter();
 
@@ -82,6 +86,7 @@ class FXBase : public ffglqs::Effect
     void RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4]);
     void RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4],
                       GLuint hostFbo);
+    void RunDebrisStage(const GLint hostVp[4], GLuint hostFbo);
     void ReleaseTargets();
     bool AttachPhysicsTargets();
     void ReleasePhysicsTargets();
@@ -130,5 +135,8 @@ class FXBase : public ffglqs::Effect
     PingPong stabField, motionField, physField, physVel;
     WarmUp stabWarm, motionWarm, physWarm;
     SharedTargetPool::Entry* scaledEntry = nullptr;
+    DebrisLayer debris;
+    bool debrisActive = false; // the main stage drew into the debris target this frame
+    float debrisAmount = 0.0f;
 };
 } // namespace fx
