@@ -14,27 +14,29 @@ constexpr int kAtlasW = 384, kAtlasH = 256, kBinTile = 16;
 const char* const kTexts[DebrisLayer::kProgramCount] = {"debris_sim.glsl", "debris_atlas.glsl",
                                                         "debris_bin.glsl", "debris_render.glsl"};
 
-// The bin and render texts share the piece functions, put after the version line.
-std::string FragmentText(int p)
-{
-    std::string text(fxres::Text(kTexts[p]));
-    if (p == DebrisLayer::kBin || p == DebrisLayer::kRender)
-        text = "#version 410 core\n" + std::string(fxres::Text("debris_piece.glsl")) + text;
-    return text;
-}
-
 float Aspect(int w, int h)
 {
     return h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.7778f;
 }
 } // namespace
 
+std::string DebrisLayer::FragmentText(Program p)
+{
+    if (p < 0 || p >= kProgramCount) return std::string();
+    std::string text(fxres::Text(kTexts[p]));
+    // The bin and render texts share the piece functions, put after the version line.
+    if (p == kBin || p == kRender)
+        text = "#version 410 core\n" + std::string(fxres::Text("debris_piece.glsl")) + text;
+    return text;
+}
+
 bool DebrisLayer::CompileAll()
 {
     bool ok = true;
     for (int p = 0; p < kProgramCount && ok; ++p)
     {
-        const std::string text = override[p].empty() ? FragmentText(p) : override[p];
+        const std::string text =
+            override[p].empty() ? FragmentText(static_cast<Program>(p)) : override[p];
         ok = !text.empty() && programs[p].Compile(ffglex::kPassVertexShader, text);
     }
     if (!ok)

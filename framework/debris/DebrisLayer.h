@@ -81,6 +81,8 @@ class DebrisLayer
     void SetPieceClock(float t) { ptime = t; }
     // Off: the render pass visits all 96 pieces per pixel (the same pixels).
     void SetBinning(bool on) { binning = on; }
+    // A program's fragment text as compiled (empty for an unknown program).
+    static std::string FragmentText(Program p);
     // Replaces a program's fragment text before it is compiled (test modules).
     void SetFragmentText(Program p, std::string text) { override[p] = std::move(text); }
 
