@@ -4,6 +4,7 @@
 // instance of this module, indices must be in range.
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
+#include "ffgl/HostLog.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,9 +24,6 @@ using namespace ffgl;
 
 namespace
 {
-using LogFunction = void (*)(const char*);
-LogFunction gHostLog = nullptr; // stored; the module logs nothing through it
-
 std::set<CFFGLPlugin*>& LiveInstances()
 {
     static std::set<CFFGLPlugin*> live;
@@ -138,231 +136,322 @@ void* Instantiate(const FFGLViewportStruct* vp)
     return owned.release();
 }
 
-FFMixed Dispatch(FFUInt32 code, FFMixed input, void* instanceHandle)
+// --- module metadata: plug-in information and capabilities ---------------------
+
+FFMixed PluginCaps(const CFFGLPlugin* proto, FFUInt32 cap)
+{
+    switch (cap)
+    {
+    case FF_CAP_MINIMUM_INPUT_FRAMES:
+        return UInt(proto ? proto->GetMinInputs() : 1);
+    case FF_CAP_MAXIMUM_INPUT_FRAMES:
+        return UInt(proto ? proto->GetMaxInputs() : 1);
+    case FF_CAP_SET_TIME:
+        return UInt(FF_SUPPORTED);
+    default:
+        return UInt(FF_UNSUPPORTED);
+    }
+}
+
+bool ModuleCall(FFUInt32 code, FFMixed input, FFMixed& result)
 {
     const CFFGLPluginInfo* info = CFFGLPluginInfo::Registered();
-    CFFGLPlugin* inst = Live(instanceHandle);
-    const FFUInt32 index = input.UIntValue;
-
     switch (code)
     {
     case FF_GET_INFO:
-        return info ? Ptr(info->GetPluginInfo()) : UInt(FF_FAIL);
+        result = info ? Ptr(info->GetPluginInfo()) : UInt(FF_FAIL);
+        return true;
     case FF_INITIALISE_V2:
-        return UInt(info && Prototype() ? FF_SUCCESS : FF_FAIL);
+        result = UInt(info && Prototype() ? FF_SUCCESS : FF_FAIL);
+        return true;
     case FF_DEINITIALISE:
-        return UInt(FF_SUCCESS);
+        result = UInt(FF_SUCCESS);
+        return true;
     case FF_GET_EXTENDED_INFO:
-        return info ? Ptr(info->GetPluginExtendedInfo()) : UInt(FF_FAIL);
+        result = info ? Ptr(info->GetPluginExtendedInfo()) : UInt(FF_FAIL);
+        return true;
     case FF_GET_PLUGIN_SHORT_NAME:
-        return Ptr(nullptr);
+        result = Ptr(nullptr);
+        return true;
     case FF_GET_PLUGIN_CAPS:
-    {
-        CFFGLPlugin* proto = Prototype();
-        switch (index)
-        {
-        case FF_CAP_MINIMUM_INPUT_FRAMES:
-            return UInt(proto ? proto->GetMinInputs() : 1);
-        case FF_CAP_MAXIMUM_INPUT_FRAMES:
-            return UInt(proto ? proto->GetMaxInputs() : 1);
-        case FF_CAP_SET_TIME:
-            return UInt(FF_SUPPORTED);
-        default:
-            return UInt(FF_UNSUPPORTED);
-        }
-    }
+        result = PluginCaps(Prototype(), input.UIntValue);
+        return true;
     case FF_GET_NUM_PARAMETERS:
     {
         CFFGLPlugin* proto = Prototype();
-        return proto ? UInt(static_cast<FFUInt32>(proto->GetNumParams())) : UInt(FF_FAIL);
+        result = proto ? UInt(static_cast<FFUInt32>(proto->GetNumParams())) : UInt(FF_FAIL);
+        return true;
     }
     default:
-        break;
+        return false;
     }
+}
 
-    // Parameter metadata, answered from the prototype.
-    CFFGLPlugin* proto = Prototype();
+// --- parameter metadata, answered from the prototype ---------------------------
+
+using ParamMetaFn = FFMixed (*)(const CFFGLPlugin* proto, FFMixed input);
+
+const ffglqs::Param* ParamAt(const CFFGLPlugin* proto, FFUInt32 index)
+{
+    return proto ? proto->GetParamInfo(index) : nullptr;
+}
+
+FFMixed ParamName(const CFFGLPlugin* proto, FFMixed in)
+{
+    const ffglqs::Param* p = ParamAt(proto, in.UIntValue);
+    return p ? Ptr(p->GetName().c_str()) : UInt(FF_FAIL);
+}
+
+FFMixed ParamType(const CFFGLPlugin* proto, FFMixed in)
+{
+    const ffglqs::Param* p = ParamAt(proto, in.UIntValue);
+    return p ? UInt(p->GetType()) : UInt(FF_FAIL);
+}
+
+FFMixed ParamDefault(const CFFGLPlugin* proto, FFMixed in)
+{
+    const ffglqs::Param* p = ParamAt(proto, in.UIntValue);
+    if (!p) return UInt(FF_FAIL);
+    if (p->IsText()) return Ptr(static_cast<const ffglqs::ParamText*>(p)->GetDefaultText().c_str());
+    return FloatBits(p->GetDefault());
+}
+
+FFMixed ParamRange(const CFFGLPlugin* proto, FFMixed in)
+{
+    auto* r = static_cast<GetRangeStruct*>(in.PointerValue);
+    const ffglqs::Param* p = r ? ParamAt(proto, r->parameterNumber) : nullptr;
+    if (!p) return UInt(FF_FAIL);
+    r->range.min = p->GetMin();
+    r->range.max = p->GetMax();
+    return UInt(FF_SUCCESS);
+}
+
+FFMixed ParamVisibility(const CFFGLPlugin* proto, FFMixed in)
+{
+    const ffglqs::Param* p = ParamAt(proto, in.UIntValue);
+    return p ? UInt(p->IsVisible() ? FF_TRUE : FF_FALSE) : UInt(FF_FAIL);
+}
+
+FFMixed ParamUsage(const CFFGLPlugin* proto, FFMixed in)
+{
+    return ParamAt(proto, in.UIntValue) ? UInt(FF_USAGE_STANDARD) : UInt(FF_FAIL);
+}
+
+FFMixed ParamGroup(const CFFGLPlugin* proto, FFMixed in)
+{
+    auto* g = static_cast<GetStringStruct*>(in.PointerValue);
+    const ffglqs::Param* p = g ? ParamAt(proto, g->parameterNumber) : nullptr;
+    return p ? UInt(WriteString(g->stringBuffer, p->GetGroup())) : UInt(FF_FAIL);
+}
+
+FFMixed ElementCount(const CFFGLPlugin* proto, FFMixed in)
+{
+    const auto* o = Option(ParamAt(proto, in.UIntValue));
+    return UInt(o ? static_cast<FFUInt32>(o->GetElementCount()) : 0);
+}
+
+const ffglqs::ParamOption* ElementOption(const CFFGLPlugin* proto,
+                                         const GetParameterElementNameStruct* e)
+{
+    const auto* o = Option(e ? ParamAt(proto, e->ParameterNumber) : nullptr);
+    return (o && e->ElementNumber < o->GetElementCount()) ? o : nullptr;
+}
+
+FFMixed ElementName(const CFFGLPlugin* proto, FFMixed in)
+{
+    auto* e = static_cast<GetParameterElementNameStruct*>(in.PointerValue);
+    const auto* o = ElementOption(proto, e);
+    return o ? Ptr(o->GetElementName(e->ElementNumber).c_str()) : UInt(FF_FAIL);
+}
+
+FFMixed ElementValue(const CFFGLPlugin* proto, FFMixed in)
+{
+    auto* e = static_cast<GetParameterElementNameStruct*>(in.PointerValue);
+    // An element's value is its index.
+    return ElementOption(proto, e) ? FloatBits(static_cast<float>(e->ElementNumber))
+                                   : UInt(FF_FAIL);
+}
+
+FFMixed ExtensionCount(const CFFGLPlugin* proto, FFMixed in)
+{
+    const auto* f = File(ParamAt(proto, in.UIntValue));
+    return UInt(f ? static_cast<FFUInt32>(f->GetExtensions().size()) : 0);
+}
+
+FFMixed Extension(const CFFGLPlugin* proto, FFMixed in)
+{
+    auto* e = static_cast<GetFileParameterExtensionStruct*>(in.PointerValue);
+    const auto* f = File(e ? ParamAt(proto, e->ParameterNumber) : nullptr);
+    if (!f || e->ElementNumber >= f->GetExtensions().size()) return UInt(FF_FAIL);
+    return Ptr(f->GetExtensions()[e->ElementNumber].c_str());
+}
+
+FFMixed Zero(const CFFGLPlugin*, FFMixed)
+{
+    return UInt(0);
+}
+
+FFMixed Fail(const CFFGLPlugin*, FFMixed)
+{
+    return UInt(FF_FAIL);
+}
+
+struct ParamMetaRow
+{
+    FFUInt32 code;
+    ParamMetaFn answer;
+};
+
+const ParamMetaRow kParamMetaTable[] = {
+    {FF_GET_PARAMETER_NAME, ParamName},
+    {FF_GET_PARAMETER_TYPE, ParamType},
+    {FF_GET_PARAMETER_DEFAULT, ParamDefault},
+    {FF_GET_RANGE, ParamRange},
+    {FF_GET_PRAMETER_VISIBILITY, ParamVisibility},
+    {FF_GET_PARAMETER_USAGE, ParamUsage},
+    {FF_GET_PARAMETER_GROUP, ParamGroup},
+    {FF_GET_NUM_PARAMETER_ELEMENTS, ElementCount},
+    {FF_GET_PARAMETER_ELEMENT_NAME, ElementName},
+    {FF_GET_PARAMETER_ELEMENT_VALUE, ElementValue},
+    {FF_GET_NUM_FILE_PARAMETER_EXTENSIONS, ExtensionCount},
+    {FF_GET_FILE_PARAMETER_EXTENSION, Extension},
+    {FF_GET_NUM_ELEMENT_SEPARATORS, Zero},
+    {FF_GET_SEPARATOR_ELEMENT_INDEX, Fail},
+    {FF_GET_THUMBNAIL, Fail},
+};
+
+bool ParamMetaCall(FFUInt32 code, FFMixed input, FFMixed& result)
+{
+    const CFFGLPlugin* proto = Prototype();
+    for (const ParamMetaRow& row : kParamMetaTable)
+        if (row.code == code)
+        {
+            result = row.answer(proto, input);
+            return true;
+        }
+    return false;
+}
+
+// --- lifetime: instantiate and deinstantiate -----------------------------------
+
+FFResult Deinstantiate(CFFGLPlugin* inst)
+{
+    LiveInstances().erase(inst);
+    FFResult r = FF_SUCCESS;
+    try
+    {
+        r = inst->DeInitGL();
+    }
+    catch (...)
+    {
+        r = FF_FAIL;
+    }
+    delete inst;
+    return r;
+}
+
+bool LifetimeCall(FFUInt32 code, FFMixed input, CFFGLPlugin* inst, FFMixed& result)
+{
+    if (code == FF_INSTANTIATE_GL)
+        result = Ptr(Instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue)));
+    else if (code == FF_DEINSTANTIATE_GL)
+        result = UInt(inst ? Deinstantiate(inst) : FF_FAIL);
+    else
+        return false;
+    return true;
+}
+
+// --- calls on a live instance ---------------------------------------------------
+
+FFResult Process(CFFGLPlugin& inst, ProcessOpenGLStruct* pgl)
+{
+    if (!pgl) return FF_FAIL;
+    try
+    {
+        return inst.ProcessOpenGL(pgl);
+    }
+    catch (...)
+    {
+        return FF_FAIL;
+    }
+}
+
+FFResult SetParameter(CFFGLPlugin& inst, const SetParameterStruct* sp)
+{
+    const ffglqs::Param* p = sp ? inst.GetParamInfo(sp->ParameterNumber) : nullptr;
+    if (!p) return FF_FAIL;
+    if (p->IsText())
+        return inst.SetTextParameter(sp->ParameterNumber,
+                                     static_cast<const char*>(sp->NewParameterValue.PointerValue));
+    return inst.SetFloatParameter(sp->ParameterNumber, ToFloat(sp->NewParameterValue.UIntValue));
+}
+
+// Runs `apply` on the struct the host passed; fails on a null pointer.
+template <typename T, typename Apply> FFResult WithStruct(FFMixed input, Apply&& apply)
+{
+    auto* s = static_cast<T*>(input.PointerValue);
+    if (!s) return FF_FAIL;
+    apply(*s);
+    return FF_SUCCESS;
+}
+
+FFMixed InstanceCall(CFFGLPlugin& inst, FFUInt32 code, FFMixed input)
+{
+    const FFUInt32 index = input.UIntValue;
     switch (code)
     {
-    case FF_GET_PARAMETER_NAME:
-    {
-        const ffglqs::Param* p = proto ? proto->GetParamInfo(index) : nullptr;
-        return p ? Ptr(p->GetName().c_str()) : UInt(FF_FAIL);
-    }
-    case FF_GET_PARAMETER_TYPE:
-    {
-        const ffglqs::Param* p = proto ? proto->GetParamInfo(index) : nullptr;
-        return p ? UInt(p->GetType()) : UInt(FF_FAIL);
-    }
-    case FF_GET_PARAMETER_DEFAULT:
-    {
-        const ffglqs::Param* p = proto ? proto->GetParamInfo(index) : nullptr;
-        if (!p) return UInt(FF_FAIL);
-        if (p->IsText())
-            return Ptr(static_cast<const ffglqs::ParamText*>(p)->GetDefaultText().c_str());
-        return FloatBits(p->GetDefault());
-    }
-    case FF_GET_RANGE:
-    {
-        auto* r = static_cast<GetRangeStruct*>(input.PointerValue);
-        const ffglqs::Param* p = (r && proto) ? proto->GetParamInfo(r->parameterNumber) : nullptr;
-        if (!p) return UInt(FF_FAIL);
-        r->range.min = p->GetMin();
-        r->range.max = p->GetMax();
-        return UInt(FF_SUCCESS);
-    }
-    case FF_GET_PRAMETER_VISIBILITY:
-    {
-        const ffglqs::Param* p = proto ? proto->GetParamInfo(index) : nullptr;
-        return p ? UInt(p->IsVisible() ? FF_TRUE : FF_FALSE) : UInt(FF_FAIL);
-    }
-    case FF_GET_PARAMETER_USAGE:
-        return (proto && proto->GetParamInfo(index)) ? UInt(FF_USAGE_STANDARD) : UInt(FF_FAIL);
-    case FF_GET_PARAMETER_GROUP:
-    {
-        auto* g = static_cast<GetStringStruct*>(input.PointerValue);
-        const ffglqs::Param* p = (g && proto) ? proto->GetParamInfo(g->parameterNumber) : nullptr;
-        return p ? UInt(WriteString(g->stringBuffer, p->GetGroup())) : UInt(FF_FAIL);
-    }
-    case FF_GET_NUM_PARAMETER_ELEMENTS:
-    {
-        const auto* o = Option(proto ? proto->GetParamInfo(index) : nullptr);
-        return UInt(o ? static_cast<FFUInt32>(o->GetElementCount()) : 0);
-    }
-    case FF_GET_PARAMETER_ELEMENT_NAME:
-    case FF_GET_PARAMETER_ELEMENT_VALUE:
-    {
-        auto* e = static_cast<GetParameterElementNameStruct*>(input.PointerValue);
-        const auto* o = Option((e && proto) ? proto->GetParamInfo(e->ParameterNumber) : nullptr);
-        if (!o || e->ElementNumber >= o->GetElementCount()) return UInt(FF_FAIL);
-        if (code == FF_GET_PARAMETER_ELEMENT_NAME)
-            return Ptr(o->GetElementName(e->ElementNumber).c_str());
-        return FloatBits(static_cast<float>(e->ElementNumber)); // an element's value is its index
-    }
-    case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
-    {
-        const auto* f = File(proto ? proto->GetParamInfo(index) : nullptr);
-        return UInt(f ? static_cast<FFUInt32>(f->GetExtensions().size()) : 0);
-    }
-    case FF_GET_FILE_PARAMETER_EXTENSION:
-    {
-        auto* e = static_cast<GetFileParameterExtensionStruct*>(input.PointerValue);
-        const auto* f = File((e && proto) ? proto->GetParamInfo(e->ParameterNumber) : nullptr);
-        if (!f || e->ElementNumber >= f->GetExtensions().size()) return UInt(FF_FAIL);
-        return Ptr(f->GetExtensions()[e->ElementNumber].c_str());
-    }
-    case FF_GET_NUM_ELEMENT_SEPARATORS:
-        return UInt(0);
-    case FF_GET_SEPARATOR_ELEMENT_INDEX:
-        return UInt(FF_FAIL);
-    case FF_GET_THUMBNAIL:
-        return UInt(FF_FAIL);
-    case FF_INSTANTIATE_GL:
-        return Ptr(Instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue)));
-    default:
-        break;
-    }
-
-    // Everything below needs a live instance.
-    if (!inst) return UInt(FF_FAIL);
-    switch (code)
-    {
-    case FF_DEINSTANTIATE_GL:
-    {
-        LiveInstances().erase(inst);
-        FFResult r = FF_SUCCESS;
-        try
-        {
-            r = inst->DeInitGL();
-        }
-        catch (...)
-        {
-            r = FF_FAIL;
-        }
-        delete inst;
-        return UInt(r);
-    }
     case FF_PROCESS_OPENGL:
-    {
-        auto* pgl = static_cast<ProcessOpenGLStruct*>(input.PointerValue);
-        if (!pgl) return UInt(FF_FAIL);
-        try
-        {
-            return UInt(inst->ProcessOpenGL(pgl));
-        }
-        catch (...)
-        {
-            return UInt(FF_FAIL);
-        }
-    }
+        return UInt(Process(inst, static_cast<ProcessOpenGLStruct*>(input.PointerValue)));
     case FF_SET_PARAMETER:
-    {
-        auto* sp = static_cast<SetParameterStruct*>(input.PointerValue);
-        const ffglqs::Param* p = sp ? inst->GetParamInfo(sp->ParameterNumber) : nullptr;
-        if (!p) return UInt(FF_FAIL);
-        if (p->IsText())
-            return UInt(inst->SetTextParameter(
-                sp->ParameterNumber, static_cast<const char*>(sp->NewParameterValue.PointerValue)));
-        return UInt(
-            inst->SetFloatParameter(sp->ParameterNumber, ToFloat(sp->NewParameterValue.UIntValue)));
-    }
+        return UInt(SetParameter(inst, static_cast<const SetParameterStruct*>(input.PointerValue)));
     case FF_GET_PARAMETER:
-        return inst->GetParamInfo(index) ? inst->GetParameter(index) : UInt(FF_FAIL);
+        return inst.GetParamInfo(index) ? inst.GetParameter(index) : UInt(FF_FAIL);
     case FF_GET_PARAMETER_DISPLAY:
     {
-        const char* s = inst->GetParameterDisplay(index);
+        const char* s = inst.GetParameterDisplay(index);
         return s ? Ptr(s) : UInt(FF_FAIL);
     }
     case FF_GET_PARAMETER_DISPLAY_NAME:
     {
         auto* g = static_cast<GetStringStruct*>(input.PointerValue);
-        const ffglqs::Param* p = g ? inst->GetParamInfo(g->parameterNumber) : nullptr;
+        const ffglqs::Param* p = g ? inst.GetParamInfo(g->parameterNumber) : nullptr;
         return p ? UInt(WriteString(g->stringBuffer, p->GetDisplayName())) : UInt(FF_FAIL);
     }
-    case FF_SET_PARAMETER_ELEMENT_VALUE:
-        return UInt(FF_FAIL); // option elements carry fixed values
     case FF_SET_TIME:
-    {
-        auto* t = static_cast<const double*>(input.PointerValue);
-        if (!t) return UInt(FF_FAIL);
-        inst->SetTime(*t);
-        return UInt(FF_SUCCESS);
-    }
+        return UInt(WithStruct<const double>(input, [&](double t) { inst.SetTime(t); }));
     case FF_SET_BEATINFO:
-    {
-        auto* b = static_cast<const SetBeatinfoStruct*>(input.PointerValue);
-        if (!b) return UInt(FF_FAIL);
-        inst->SetBeatInfo(b->bpm, b->barPhase);
-        return UInt(FF_SUCCESS);
-    }
+        return UInt(WithStruct<const SetBeatinfoStruct>(input, [&](const SetBeatinfoStruct& b)
+                                                        { inst.SetBeatInfo(b.bpm, b.barPhase); }));
     case FF_SET_HOSTINFO:
-    {
-        auto* h = static_cast<const SetHostinfoStruct*>(input.PointerValue);
-        if (!h) return UInt(FF_FAIL);
-        inst->SetHostInfo(h->name, h->version);
-        return UInt(FF_SUCCESS);
-    }
+        return UInt(WithStruct<const SetHostinfoStruct>(input, [&](const SetHostinfoStruct& h)
+                                                        { inst.SetHostInfo(h.name, h.version); }));
     case FF_SET_SAMPLERATE:
     case FF_CONNECT:
     case FF_DISCONNECT:
         return UInt(FF_SUCCESS);
     case FF_RESIZE:
-        return UInt(inst->Resize(static_cast<const FFGLViewportStruct*>(input.PointerValue)));
+        return UInt(inst.Resize(static_cast<const FFGLViewportStruct*>(input.PointerValue)));
     case FF_GET_INPUT_STATUS:
-        return index < inst->GetMaxInputs() ? UInt(FF_INPUT_IN_USE) : UInt(FF_FAIL);
+        return index < inst.GetMaxInputs() ? UInt(FF_INPUT_IN_USE) : UInt(FF_FAIL);
     case FF_GET_PARAMETER_EVENTS:
-    {
         // Parameters never change on their own: no events.
-        auto* ev = static_cast<GetParamEventsStruct*>(input.PointerValue);
-        if (!ev) return UInt(FF_FAIL);
-        ev->numEvents = 0;
-        return UInt(FF_SUCCESS);
-    }
-    case FF_ENABLE_PLUGIN_CAP:
-        return UInt(FF_FAIL);
+        return UInt(WithStruct<GetParamEventsStruct>(input, [](GetParamEventsStruct& ev)
+                                                     { ev.numEvents = 0; }));
     default:
-        return UInt(FF_FAIL); // retired and unknown codes
+        // Option elements carry fixed values (set element value), plug-in caps
+        // cannot be switched on, retired and unknown codes.
+        return UInt(FF_FAIL);
     }
+}
+
+FFMixed Dispatch(FFUInt32 code, FFMixed input, void* instanceHandle)
+{
+    FFMixed result;
+    if (ModuleCall(code, input, result)) return result;
+    if (ParamMetaCall(code, input, result)) return result;
+    CFFGLPlugin* inst = Live(instanceHandle);
+    if (LifetimeCall(code, input, inst, result)) return result;
+    return inst ? InstanceCall(*inst, code, input) : UInt(FF_FAIL);
 }
 } // namespace
 
@@ -378,7 +467,7 @@ FF_EXPORT FFMixed FF_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, vo
     }
 }
 
-FF_EXPORT void FF_CALL SetLogCallback(LogFunction fn)
+FF_EXPORT void FF_CALL SetLogCallback(ffgl::HostLogFunction fn)
 {
-    gHostLog = fn;
+    ffgl::SetHostLogFunction(fn);
 }

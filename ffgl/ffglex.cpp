@@ -1,5 +1,6 @@
 #include "ffgl/ffglex.h"
 
+#include "ffgl/HostLog.h"
 #include "platform/Platform.h"
 
 #include <cstdio>
@@ -39,6 +40,7 @@ void Report(const char* prefix, const std::string& log)
     fxplat::DebugOutput(msg.c_str());
     std::fputs(msg.c_str(), stdout);
     std::fflush(stdout);
+    ffgl::HostLog("%s", msg.c_str());
 }
 
 GLuint CompileStage(GLenum kind, const std::string& text, const char* errorPrefix)
@@ -101,11 +103,17 @@ void FFGLShader::FreeGLResources()
 {
     if (program) glDeleteProgram(program);
     program = 0;
+    locations.clear();
 }
 
 GLint FFGLShader::Location(const char* name) const
 {
-    return program ? glGetUniformLocation(program, name) : -1;
+    if (!program || !name) return -1;
+    for (const CachedLocation& c : locations)
+        if (c.name == name) return c.location;
+    const GLint location = glGetUniformLocation(program, name);
+    locations.push_back({name, location});
+    return location;
 }
 
 void FFGLShader::Set(const char* name, int v) const
@@ -140,21 +148,16 @@ bool FFGLScreenQuad::Initialise()
         -1, -1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, 1,  1, 0, 1, 1, 1,
         -1, -1, 0, 1, 0, 0, 1, 1,  0, 1, 1, 1, -1, 1, 0, 1, 0, 1,
     };
-    GLint prevVao = 0, prevBuf = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &prevBuf);
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    ScopedVertexArrayBinding bindVao(vao);
+    ScopedBufferBinding bindVbo(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof kVerts, kVerts, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<void*>(4 * sizeof(float)));
-    glBindVertexArray(static_cast<GLuint>(prevVao));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(prevBuf));
     return true;
 }
 
@@ -214,8 +217,17 @@ Scoped2DTextureBinding::Scoped2DTextureBinding(GLuint texture)
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
+Scoped2DTextureBinding::Scoped2DTextureBinding(GLuint unitIndex, GLuint texture)
+    : unit(static_cast<GLint>(unitIndex))
+{
+    glActiveTexture(GL_TEXTURE0 + unitIndex);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
 Scoped2DTextureBinding::~Scoped2DTextureBinding()
 {
+    if (unit >= 0) glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev));
 }
 
@@ -223,9 +235,85 @@ ScopedViewport::ScopedViewport()
 {
     glGetIntegerv(GL_VIEWPORT, vp);
 }
+
+ScopedViewport::ScopedViewport(GLint x, GLint y, GLsizei w, GLsizei h) : ScopedViewport()
+{
+    glViewport(x, y, w, h);
+}
+
 ScopedViewport::~ScopedViewport()
 {
     glViewport(vp[0], vp[1], vp[2], vp[3]);
+}
+
+namespace
+{
+GLenum BindingQuery(GLenum target)
+{
+    switch (target)
+    {
+    case GL_PIXEL_PACK_BUFFER:
+        return GL_PIXEL_PACK_BUFFER_BINDING;
+    case GL_PIXEL_UNPACK_BUFFER:
+        return GL_PIXEL_UNPACK_BUFFER_BINDING;
+    case GL_ELEMENT_ARRAY_BUFFER:
+        return GL_ELEMENT_ARRAY_BUFFER_BINDING;
+    case GL_UNIFORM_BUFFER:
+        return GL_UNIFORM_BUFFER_BINDING;
+    default:
+        return GL_ARRAY_BUFFER_BINDING;
+    }
+}
+} // namespace
+
+ScopedBufferBinding::ScopedBufferBinding(GLenum bufferTarget, GLuint buffer) : target(bufferTarget)
+{
+    glGetIntegerv(BindingQuery(target), &prev);
+    glBindBuffer(target, buffer);
+}
+
+ScopedBufferBinding::~ScopedBufferBinding()
+{
+    glBindBuffer(target, static_cast<GLuint>(prev));
+}
+
+ScopedVertexArrayBinding::ScopedVertexArrayBinding(GLuint vao)
+{
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prev);
+    glBindVertexArray(vao);
+}
+
+ScopedVertexArrayBinding::~ScopedVertexArrayBinding()
+{
+    glBindVertexArray(static_cast<GLuint>(prev));
+}
+
+ScopedPixelStore::ScopedPixelStore(GLenum storeName, GLint value) : name(storeName)
+{
+    glGetIntegerv(name, &prev);
+    glPixelStorei(name, value);
+}
+
+ScopedPixelStore::~ScopedPixelStore()
+{
+    glPixelStorei(name, prev);
+}
+
+GLuint CreateTexture2D(const Texture2DDesc& d)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (!texture) return 0;
+    Scoped2DTextureBinding bind(texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(d.internalFormat), d.width, d.height, 0,
+                 d.format, d.type, d.pixels);
+    if (d.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(d.minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(d.magFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (d.maxLevel >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, d.maxLevel);
+    return texture;
 }
 
 static void SetCap(GLenum cap, GLboolean on)

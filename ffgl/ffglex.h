@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <string>
+#include <vector>
 
 namespace ffglex
 {
@@ -29,7 +30,8 @@ class FFGLShader
     GLuint GetGLID() const { return program; }
 
     // Uniform setters on the program currently in use; a missing uniform is
-    // silently ignored.
+    // silently ignored. Locations are looked up once per compiled program and
+    // remembered by name (as many entries as the code uses names).
     GLint Location(const char* name) const;
     void Set(const char* name, int v) const;
     void Set(const char* name, float v) const;
@@ -37,7 +39,13 @@ class FFGLShader
     void Set(const char* name, float x, float y, float z, float w) const;
 
   private:
+    struct CachedLocation
+    {
+        std::string name;
+        GLint location;
+    };
     GLuint program = 0;
+    mutable std::vector<CachedLocation> locations;
 };
 
 // Two triangles covering clip space; attribute 0 vec4 position, 1 vec2 uv.
@@ -53,12 +61,17 @@ class FFGLScreenQuad
     GLuint vao = 0, vbo = 0;
 };
 
+// Scoped guards: each saves what it changes on construction and puts it back
+// on destruction. Every place that binds GL state inside a host's context
+// uses these.
 class ScopedFBOBinding
 {
   public:
     // Binds `fbo` for drawing and reading; restores both previous bindings.
     explicit ScopedFBOBinding(GLuint fbo);
     ~ScopedFBOBinding();
+    ScopedFBOBinding(const ScopedFBOBinding&) = delete;
+    ScopedFBOBinding& operator=(const ScopedFBOBinding&) = delete;
 
   private:
     GLint prevDraw = 0, prevRead = 0;
@@ -69,40 +82,112 @@ class ScopedShaderBinding
   public:
     explicit ScopedShaderBinding(GLuint program);
     ~ScopedShaderBinding();
+    ScopedShaderBinding(const ScopedShaderBinding&) = delete;
+    ScopedShaderBinding& operator=(const ScopedShaderBinding&) = delete;
 
   private:
     GLint prev = 0;
 };
 
+// Makes texture unit `unit` active; restores the previously active unit.
 class ScopedSamplerActivation
 {
   public:
     explicit ScopedSamplerActivation(GLuint unit);
     ~ScopedSamplerActivation();
+    ScopedSamplerActivation(const ScopedSamplerActivation&) = delete;
+    ScopedSamplerActivation& operator=(const ScopedSamplerActivation&) = delete;
 
   private:
     GLint prev = GL_TEXTURE0;
 };
 
+// Binds a 2D texture on the active unit, or on `unit` (which is left active
+// both after construction and after destruction); restores the previous
+// binding of that unit.
 class Scoped2DTextureBinding
 {
   public:
     explicit Scoped2DTextureBinding(GLuint texture);
+    Scoped2DTextureBinding(GLuint unit, GLuint texture);
     ~Scoped2DTextureBinding();
+    Scoped2DTextureBinding(const Scoped2DTextureBinding&) = delete;
+    Scoped2DTextureBinding& operator=(const Scoped2DTextureBinding&) = delete;
 
   private:
     GLint prev = 0;
+    GLint unit = -1; // -1: the unit that was active
 };
 
 class ScopedViewport
 {
   public:
-    ScopedViewport(); // remembers the current viewport
+    ScopedViewport();                                       // remembers the current viewport
+    ScopedViewport(GLint x, GLint y, GLsizei w, GLsizei h); // ... and sets this one
     ~ScopedViewport();
+    ScopedViewport(const ScopedViewport&) = delete;
+    ScopedViewport& operator=(const ScopedViewport&) = delete;
 
   private:
     GLint vp[4] = {0, 0, 0, 0};
 };
+
+// Binds `buffer` to `target` (a pixel pack or unpack buffer, for example).
+class ScopedBufferBinding
+{
+  public:
+    ScopedBufferBinding(GLenum target, GLuint buffer);
+    ~ScopedBufferBinding();
+    ScopedBufferBinding(const ScopedBufferBinding&) = delete;
+    ScopedBufferBinding& operator=(const ScopedBufferBinding&) = delete;
+
+  private:
+    GLenum target;
+    GLint prev = 0;
+};
+
+class ScopedVertexArrayBinding
+{
+  public:
+    explicit ScopedVertexArrayBinding(GLuint vao);
+    ~ScopedVertexArrayBinding();
+    ScopedVertexArrayBinding(const ScopedVertexArrayBinding&) = delete;
+    ScopedVertexArrayBinding& operator=(const ScopedVertexArrayBinding&) = delete;
+
+  private:
+    GLint prev = 0;
+};
+
+// Sets one glPixelStorei parameter.
+class ScopedPixelStore
+{
+  public:
+    ScopedPixelStore(GLenum name, GLint value);
+    ~ScopedPixelStore();
+    ScopedPixelStore(const ScopedPixelStore&) = delete;
+    ScopedPixelStore& operator=(const ScopedPixelStore&) = delete;
+
+  private:
+    GLenum name;
+    GLint prev = 0;
+};
+
+// A 2D texture with its sampler settings: level 0 of width x height from
+// `pixels` (null: uninitialised), clamped to the edge. The 2D binding of the
+// active unit is restored; 0 when the driver gives no texture name.
+struct Texture2DDesc
+{
+    int width = 0, height = 0;
+    GLenum internalFormat = GL_RGBA8;
+    GLenum format = GL_RGBA;
+    GLenum type = GL_UNSIGNED_BYTE;
+    const void* pixels = nullptr;
+    GLenum minFilter = GL_LINEAR;
+    GLenum magFilter = GL_LINEAR;
+    bool mipmaps = false; // generate the mipmap chain after the upload
+    GLint maxLevel = -1;  // GL_TEXTURE_MAX_LEVEL when 0 or more; else the default
+};
+GLuint CreateTexture2D(const Texture2DDesc& desc);
 
 // Brackets every call that does GL work (instantiate, process, deinstantiate).
 // On entry it puts the state the plug-in relies on in place (hosts do not

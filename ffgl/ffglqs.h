@@ -17,6 +17,16 @@
 
 namespace ffglqs
 {
+// One parameter read of a layer's per-frame table: the parameter's name, the
+// value used when the effect has not registered it, and where it goes.
+// Option parameters give their index.
+template <typename Struct> struct ParamRead
+{
+    const char* name;
+    float fallback;
+    float Struct::*field;
+};
+
 class Plugin : public ffgl::CFFGLPlugin
 {
   public:
@@ -35,6 +45,13 @@ class Plugin : public ffgl::CFFGLPlugin
     // Value of the named parameter, or `fallback` when absent.
     float ParamValue(const char* name, float fallback) const;
     bool HasParam(const char* name) const { return FindParam(name) != nullptr; }
+    // Every read of `table` into `out`.
+    template <typename Struct, size_t N>
+    void ReadParams(const ParamRead<Struct> (&table)[N], Struct& out) const
+    {
+        for (const ParamRead<Struct>& r : table)
+            out.*(r.field) = ParamValue(r.name, r.fallback);
+    }
 
     void SetFragmentShader(std::string body) { fragmentBody = std::move(body); }
     const std::string& GetFragmentShader() const { return fragmentBody; }

@@ -1,9 +1,9 @@
 #include "framework/FXBase.h"
 
-#include "framework/Pass.h"
 #include "framework/PassTiming.h"
 #include "framework/ProgramText.h"
 #include "framework/Resources.h"
+#include "framework/TextureUnits.h"
 #include "framework/debris/DebrisMaterial.h"
 #include "platform/Platform.h"
 
@@ -30,6 +30,14 @@ bool CompilePass(ffglex::FFGLShader& program, const char* resource)
     std::string_view text = fxres::Text(resource);
     if (text.empty()) return false;
     return program.Compile(ffglex::kPassVertexShader, std::string(text));
+}
+
+// A main-program input on its named unit, with the sampler named for that unit.
+PassInput MainInput(MainUnit unit, GLuint texture)
+{
+    for (const UnitName& u : kMainUnits)
+        if (u.unit == unit) return {u.sampler, texture, unit};
+    return {"", texture, unit};
 }
 
 std::string Underscores2Spaces(std::string s)
@@ -145,6 +153,255 @@ void FXBase::UpdateBarCounter()
     lastBarPhase = phase;
 }
 
+bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
+{
+    FrameContext f;
+    if (!BeginFrame(process, f)) return false;
+
+    PassTiming::StageBegin(kStageStab);
+    PassTiming::StageBegin(kStageFields);
+    MaskPass(f);
+    BlurPass(f);
+    FieldStabPass(f);
+    if (motionFieldPass) MotionPass(f);
+    UpdateFrameDt();
+    PhysicsPass(f);
+    if (inertiaPrePass && f.params.inertia > 0.0f && inertiaField.Valid()) InertiaPass(f);
+    AfterAnalysis();
+
+    PassTiming::StageBegin(kStageHist);
+    PassTiming::StageBegin(kStagePre);
+    PassTiming::StageBegin(kStageState);
+
+    PassTiming::StageBegin(kStageMain);
+    // The main pass draws into the debris target when debris is on and ready,
+    // else into the scaled target or the host framebuffer.
+    const DebrisParams debrisParams = ReadDebrisParams(*this);
+    const bool debrisOn = DebrisRequested(debrisParams.material, debrisParams.amount) &&
+                          debris.Ready(renderSize.w, renderSize.h);
+    const RenderTarget* scaled = debrisOn ? nullptr : ScaledTarget();
+    MainPass(f, debrisOn ? debris.Target() : scaled);
+    PassTiming::StageBegin(kStageBlit);
+    if (scaled) BlitPass(f, *scaled);
+    PassTiming::StageBegin(kStageDebris);
+    if (debrisOn) DebrisStage(f, debrisParams);
+
+    // The host finds its framebuffer bound for drawing and reading.
+    glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
+    PassTiming::FrameReport();
+    return true;
+}
+
+bool FXBase::BeginFrame(const ProcessOpenGLStruct* process, FrameContext& f)
+{
+    if (!process || process->numInputTextures < 1 || !process->inputTextures ||
+        !process->inputTextures[0])
+        return false;
+    const FFGLTextureStruct& in = *process->inputTextures[0];
+    // A name the host no longer owns would bind nothing and leave a GL error.
+    if (in.Handle == 0 || !glIsTexture(in.Handle) || in.Width == 0 || in.Height == 0) return false;
+    f.input = in.Handle;
+    f.maxU =
+        static_cast<float>(in.Width) / static_cast<float>(std::max(in.HardwareWidth, in.Width));
+    f.maxV =
+        static_cast<float>(in.Height) / static_cast<float>(std::max(in.HardwareHeight, in.Height));
+    f.hostFbo = process->HostFBO;
+    f.params = ReadFrameParams(*this);
+
+    fieldH = AnalysisFieldHeight(static_cast<int>(currentViewport.width),
+                                 static_cast<int>(currentViewport.height));
+    if (!AllocateFieldSet(fieldH))
+    {
+        glUseProgram(0);
+        return false;
+    }
+    f.texelX = 1.0f / kFieldWidth;
+    f.texelY = 1.0f / static_cast<float>(fieldH);
+
+    f.host = Viewport::Current();
+    renderScale = RenderScale(f.params.renderScale, f.host.w, f.host.h);
+    renderSize = RenderSize(f.host.w, f.host.h, renderScale);
+    inertiaPrePass =
+        genericInertia && static_cast<double>(renderSize.w) * renderSize.h > kInertiaFieldPixels;
+    UpdateBarCounter();
+    return true;
+}
+
+void FXBase::MaskPass(const FrameContext& f)
+{
+    // Mode 2 (whole frame) is reachable only through a full-frame scope.
+    const float maskMode = f.params.scope < 0.5f ? 2.0f : f.params.maskSource;
+    RunPass(maskField, maskProgram, quad, {{"inputTexture", f.input}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("maxUV", f.maxU, f.maxV);
+                p.Set("fieldTexel", f.texelX, f.texelY);
+                p.Set("maskMode", maskMode);
+                p.Set("lumaKey", f.params.lumaKey);
+            });
+}
+
+void FXBase::BlurPass(const FrameContext& f)
+{
+    RunPass(blurScratch, blurProgram, quad, {{"src", maskField.Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("dir", f.texelX, 0.0f);
+                p.Set("passIndex", 0.0f);
+            });
+    RunPass(maskField, blurProgram, quad, {{"src", blurScratch.Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("dir", 0.0f, f.texelY);
+                p.Set("passIndex", 1.0f);
+            });
+}
+
+void FXBase::FieldStabPass(const FrameContext& f)
+{
+    // Frame-rate independent easing from the previous frame's dt.
+    const float edge = f.params.edgeSmooth;
+    float amin = 1.0f;
+    if (edge > 0.001f)
+        amin = static_cast<float>(
+            1.0 - std::pow(static_cast<double>(0.9f * edge), 60.0 * static_cast<double>(frameDt)));
+    RunPass(stabField.Next(), fieldStabProgram, quad,
+            {{"curTex", maskField.Texture()}, {"prevTex", stabField.Newest().Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("amin", amin);
+                p.Set("warm", stabWarm.Warm());
+            });
+    stabField.Flip();
+    stabWarm.Ran();
+}
+
+void FXBase::MotionPass(const FrameContext& f)
+{
+    const float d = std::clamp(f.params.motionDecay, 0.0f, 0.999f);
+    const float decay =
+        static_cast<float>(std::pow(static_cast<double>(d), 60.0 * static_cast<double>(frameDt)));
+    RunPass(motionField.Next(), motionProgram, quad,
+            {{"inputTexture", f.input}, {"prevTex", motionField.Newest().Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("maxUV", f.maxU, f.maxV);
+                p.Set("fieldTexel", f.texelX, f.texelY);
+                p.Set("sens", f.params.motionSens);
+                p.Set("decay", decay);
+                p.Set("warm", motionWarm.Warm());
+            });
+    motionField.Flip();
+    motionWarm.Ran();
+}
+
+void FXBase::UpdateFrameDt()
+{
+    const double now = hostTime;
+    double dt = 1.0 / 60.0;
+    if (physicsClock >= 0.0 && physicsClock < now && std::isfinite(now))
+        dt = std::clamp(now - physicsClock, 1.0 / 240.0, 1.0 / 15.0);
+    if (std::isfinite(now)) physicsClock = now;
+    frameDt = static_cast<float>(dt);
+}
+
+void FXBase::PhysicsPass(const FrameContext& f)
+{
+    RunPass(physGrad, physGradProgram, quad,
+            {{"fieldTex", stabField.Newest().Texture()}, {"physVTex", physVel.Newest().Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("fieldTexel", f.texelX, f.texelY);
+                p.Set("dt", frameDt);
+            });
+    // Stages 0 and 1 read the same inputs and share one evaluation: one draw
+    // writes physics velocity [next] and physics field [next].
+    RunPass(physBoth[physField.index ^ 1], physicsProgram, quad,
+            {{"fieldTex", stabField.Newest().Texture()},
+             {"physTex", physField.Newest().Texture()},
+             {"physVTex", physVel.Newest().Texture()},
+             {"gradTex", physGrad.Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                p.Set("fieldTexel", f.texelX, f.texelY);
+                p.Set("dt", frameDt);
+                p.Set("warm", physWarm.Warm());
+                p.Set("inertia", f.params.inertia);
+            });
+    physField.Flip();
+    physVel.index = physField.index;
+    physWarm.Ran();
+}
+
+void FXBase::InertiaPass(const FrameContext& f)
+{
+    const float aspYX = static_cast<float>(f.host.h) / static_cast<float>(std::max(1, f.host.w));
+    RunPass(inertiaField, inertiaProgram, quad, {{"physTex", physField.Newest().Texture()}},
+            [&](const ffglex::FFGLShader& p) { p.Set("aspYX", aspYX); });
+}
+
+const RenderTarget* FXBase::ScaledTarget()
+{
+    if (renderScale >= 0.999f) return nullptr;
+    if (!blitProgram.IsReady() && !blitFailed)
+        blitFailed = !CompilePass(blitProgram, "pass_blit.glsl");
+    if (blitFailed) return nullptr;
+    scaledEntry = SharedTargetPool::Acquire(scaledEntry, renderSize.w, renderSize.h);
+    return SharedTargetPool::Target(scaledEntry);
+}
+
+void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
+{
+    const bool inertiaBound = genericInertia && inertiaPrePass && inertiaField.Valid();
+    PassInputs inputs{MainInput(kUnitInput, f.input),
+                      MainInput(kUnitMaskField, stabField.Newest().Texture())};
+    if (motionFieldPass) inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
+    inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
+    if (inertiaBound) inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
+
+    PassScope pass(scaled ? PassTarget(*scaled).Cleared() : PassTarget::Host(f.hostFbo, f.host),
+                   shader, inputs);
+    shader.Set("maxUV", f.maxU, f.maxV);
+    shader.Set("fieldTexel", f.texelX, f.texelY);
+    if (scaled)
+        shader.Set("resolution", static_cast<float>(renderSize.w),
+                   static_cast<float>(renderSize.h));
+    shader.Set("beatClock", BeatClock());
+    if (genericInertia) shader.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
+    if (brandOverlay) SetBrandUniforms(shader);
+    SetEffectUniforms(shader);
+    quad.Draw();
+    AfterMainDraw();
+    if (brandOverlay) EndBrandDraw();
+}
+
+void FXBase::DebrisStage(const FrameContext& f, const DebrisParams& p)
+{
+    DebrisFrame d;
+    d.physTex = physField.Newest().Texture();
+    d.fieldTex = stabField.Newest().Texture();
+    d.useMotion = motionFieldPass;
+    d.motionTex = motionFieldPass ? motionField.Newest().Texture() : d.fieldTex;
+    d.dt = frameDt;
+    d.amount = p.amount;
+    d.inertia = p.inertia;
+    d.collide = p.collide;
+    d.ground = p.ground;
+    d.row = DebrisMaterialRow(p.material, autoDebrisMaterial);
+    d.hostFbo = f.hostFbo;
+    d.hostVp[0] = f.host.x;
+    d.hostVp[1] = f.host.y;
+    d.hostVp[2] = f.host.w;
+    d.hostVp[3] = f.host.h;
+    debris.RunStage(d, quad);
+}
+
+void FXBase::BlitPass(const FrameContext& f, const RenderTarget& scaled)
+{
+    // Back into the host framebuffer, upsampled by the target's linear filtering.
+    RunPass(PassTarget::Host(f.hostFbo, f.host), blitProgram, quad, {{"src", scaled.Texture()}});
+}
+
 bool FXBase::AllocateFieldSet(int h)
 {
     if (recordedFieldW == kFieldWidth && recordedFieldH == h && maskField.Valid() &&
@@ -156,15 +413,13 @@ bool FXBase::AllocateFieldSet(int h)
     blurScratch.Release();
     stabField.Release();
     if (!maskField.Allocate(w, h, GL_RGBA16F) || !blurScratch.Allocate(w, h, GL_RGBA16F) ||
-        !stabField.t[0].Allocate(w, h, GL_RGBA16F) || !stabField.t[1].Allocate(w, h, GL_RGBA16F))
+        !stabField.Allocate(w, h, GL_RGBA16F))
         return false;
     stabWarm.Reset();
     if (motionFieldPass)
     {
         motionField.Release();
-        if (!motionField.t[0].Allocate(w, h, GL_RGBA16F) ||
-            !motionField.t[1].Allocate(w, h, GL_RGBA16F))
-            return false;
+        if (!motionField.Allocate(w, h, GL_RGBA16F)) return false;
         motionField.t[0].Clear();
         motionField.t[1].Clear();
         motionWarm.Reset();
@@ -179,7 +434,13 @@ bool FXBase::AllocateFieldSet(int h)
         physField.t[k].Clear();
         physVel.t[k].Clear();
     }
-    if (!physGrad.Allocate(w, h, GL_RGBA32F) || !AttachPhysicsTargets()) return false;
+    if (!physGrad.Allocate(w, h, GL_RGBA32F)) return false;
+    for (int k = 0; k < 2; ++k)
+        if (!physBoth[k].Attach(physVel.t[k], physField.t[k]))
+        {
+            ReleasePhysicsTargets();
+            return false;
+        }
     physWarm.Reset();
     physicsClock = -1.0;
     recordedFieldW = w;
@@ -187,311 +448,10 @@ bool FXBase::AllocateFieldSet(int h)
     return true;
 }
 
-void FXBase::RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4])
-{
-    const float ftx = 1.0f / kFieldWidth, fty = 1.0f / static_cast<float>(fieldH);
-    float maskMode = ParamValue("Mask_Source", 0.0f);
-    if (HasParam("Scope") && ParamValue("Scope", 1.0f) < 0.5f) maskMode = 2.0f;
-    const float lumaKey = ParamValue("Luma_Key", 0.12f);
-
-    RunPass(maskField, maskProgram, quad, {{"inputTexture", inputTex}},
-            [&](auto& p)
-            {
-                p.Set("maxUV", maxU, maxV);
-                p.Set("fieldTexel", ftx, fty);
-                p.Set("maskMode", maskMode);
-                p.Set("lumaKey", lumaKey);
-            });
-    RunPass(blurScratch, blurProgram, quad, {{"src", maskField.texture}},
-            [&](auto& p)
-            {
-                p.Set("dir", ftx, 0.0f);
-                p.Set("passIndex", 0.0f);
-            });
-    RunPass(maskField, blurProgram, quad, {{"src", blurScratch.texture}},
-            [&](auto& p)
-            {
-                p.Set("dir", 0.0f, fty);
-                p.Set("passIndex", 1.0f);
-            });
-
-    // Field stabiliser: frame-rate independent easing from the previous dt.
-    const float edge = ParamValue("Edge_Smooth", 0.8f);
-    float amin = 1.0f;
-    if (edge > 0.001f)
-        amin = static_cast<float>(
-            1.0 - std::pow(static_cast<double>(0.9f * edge), 60.0 * static_cast<double>(frameDt)));
-    RunPass(stabField.Next(), fieldStabProgram, quad,
-            {{"curTex", maskField.texture}, {"prevTex", stabField.Newest().texture}},
-            [&](auto& p)
-            {
-                p.Set("amin", amin);
-                p.Set("warm", stabWarm.Warm());
-            });
-    stabField.Flip();
-    stabWarm.Ran();
-
-    if (motionFieldPass)
-    {
-        const float sens = ParamValue("Motion_Sens", 0.5f);
-        const float d = std::clamp(ParamValue("Motion_Decay", 0.9f), 0.0f, 0.999f);
-        const float decay = static_cast<float>(
-            std::pow(static_cast<double>(d), 60.0 * static_cast<double>(frameDt)));
-        RunPass(motionField.Next(), motionProgram, quad,
-                {{"inputTexture", inputTex}, {"prevTex", motionField.Newest().texture}},
-                [&](auto& p)
-                {
-                    p.Set("maxUV", maxU, maxV);
-                    p.Set("fieldTexel", ftx, fty);
-                    p.Set("sens", sens);
-                    p.Set("decay", decay);
-                    p.Set("warm", motionWarm.Warm());
-                });
-        motionField.Flip();
-        motionWarm.Ran();
-    }
-
-    // Frame dt: after the motion pass, before the physics.
-    const double now = hostTime;
-    double dt = 1.0 / 60.0;
-    if (physicsClock >= 0.0 && physicsClock < now && std::isfinite(now))
-        dt = std::clamp(now - physicsClock, 1.0 / 240.0, 1.0 / 15.0);
-    if (std::isfinite(now)) physicsClock = now;
-    frameDt = static_cast<float>(dt);
-
-    const float inertia = ParamValue("Inertia", 1.0f);
-    RunPass(physGrad, physGradProgram, quad,
-            {{"fieldTex", stabField.Newest().texture}, {"physVTex", physVel.Newest().texture}},
-            [&](auto& p)
-            {
-                p.Set("fieldTexel", ftx, fty);
-                p.Set("dt", frameDt);
-            });
-    // Stages 0 and 1 read the same inputs and share one evaluation: one draw
-    // writes physics velocity [next] and physics field [next].
-    RenderTarget both = physField.Next();
-    both.fbo = physMrt[physField.index ^ 1];
-    RunPass(both, physicsProgram, quad,
-            {{"fieldTex", stabField.Newest().texture},
-             {"physTex", physField.Newest().texture},
-             {"physVTex", physVel.Newest().texture},
-             {"gradTex", physGrad.texture}},
-            [&](auto& p)
-            {
-                p.Set("fieldTexel", ftx, fty);
-                p.Set("dt", frameDt);
-                p.Set("warm", physWarm.Warm());
-                p.Set("inertia", inertia);
-            });
-    physField.Flip();
-    physVel.index = physField.index;
-    physWarm.Ran();
-
-    if (inertiaPrePass && inertia > 0.0f && inertiaField.Valid())
-    {
-        const float aspYX =
-            static_cast<float>(hostVp[3]) / static_cast<float>(std::max(1, hostVp[2]));
-        RunPass(inertiaField, inertiaProgram, quad, {{"physTex", physField.Newest().texture}},
-                [&](auto& p) { p.Set("aspYX", aspYX); });
-    }
-    glViewport(hostVp[0], hostVp[1], hostVp[2], hostVp[3]);
-}
-
-bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
-{
-    if (!process || process->numInputTextures < 1 || !process->inputTextures ||
-        !process->inputTextures[0])
-        return false;
-    const FFGLTextureStruct& in = *process->inputTextures[0];
-    // A name the host no longer owns would bind nothing and leave a GL error.
-    if (in.Handle == 0 || !glIsTexture(in.Handle) || in.Width == 0 || in.Height == 0) return false;
-    const float maxU =
-        static_cast<float>(in.Width) / static_cast<float>(std::max(in.HardwareWidth, in.Width));
-    const float maxV =
-        static_cast<float>(in.Height) / static_cast<float>(std::max(in.HardwareHeight, in.Height));
-
-    fieldH = AnalysisFieldHeight(static_cast<int>(currentViewport.width),
-                                 static_cast<int>(currentViewport.height));
-    if (!AllocateFieldSet(fieldH))
-    {
-        glUseProgram(0);
-        return false;
-    }
-
-    GLint hostVp[4];
-    glGetIntegerv(GL_VIEWPORT, hostVp);
-    renderScale = RenderScale(ParamValue("Render_Scale", 0.0f), hostVp[2], hostVp[3]);
-    renderSize = RenderSize(hostVp[2], hostVp[3], renderScale);
-    inertiaPrePass =
-        genericInertia && static_cast<double>(renderSize.w) * renderSize.h > kInertiaFieldPixels;
-    UpdateBarCounter();
-
-    PassTiming::StageBegin(kStageStab);
-    PassTiming::StageBegin(kStageFields);
-    RunFieldStage(in.Handle, maxU, maxV, hostVp);
-    AfterAnalysis();
-    glViewport(hostVp[0], hostVp[1], hostVp[2], hostVp[3]);
-    PassTiming::StageBegin(kStageHist);
-    PassTiming::StageBegin(kStagePre);
-    PassTiming::StageBegin(kStageState);
-
-    RunMainStage(in.Handle, maxU, maxV, hostVp, process->HostFBO);
-    PassTiming::StageBegin(kStageDebris);
-    if (debrisActive) RunDebrisStage(hostVp, process->HostFBO);
-    PassTiming::FrameReport();
-    return true;
-}
-
-void FXBase::RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4],
-                          GLuint hostFbo)
-{
-    PassTiming::StageBegin(kStageMain);
-    // Target (a): the debris target, when debris is on and its resources are ready.
-    debrisAmount = ParamValue("Debris", 0.0f);
-    debrisActive = DebrisRequested(ParamValue("Material", 0.0f), debrisAmount) &&
-                   debris.Ready(renderSize.w, renderSize.h);
-    // Target (b): a shared scaled target when rendering below full size.
-    RenderTarget* scaled = nullptr;
-    if (debrisActive)
-        scaled = debris.Target();
-    else if (renderScale < 0.999f)
-    {
-        if (!blitProgram.IsReady() && !blitFailed)
-            blitFailed = !CompilePass(blitProgram, "pass_blit.glsl");
-        if (!blitFailed)
-        {
-            scaledEntry = SharedTargetPool::Acquire(scaledEntry, renderSize.w, renderSize.h);
-            scaled = SharedTargetPool::Target(scaledEntry);
-        }
-    }
-    if (scaled)
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, scaled->fbo);
-        glViewport(0, 0, scaled->width, scaled->height);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    else
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, hostFbo);
-        glViewport(hostVp[0], hostVp[1], hostVp[2], hostVp[3]);
-    }
-
-    glUseProgram(shader.GetGLID());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, inputTex);
-    shader.Set("inputTexture", 0);
-    shader.Set("maxUV", maxU, maxV);
-    shader.Set("fieldTexel", 1.0f / kFieldWidth, 1.0f / static_cast<float>(fieldH));
-    if (scaled)
-        shader.Set("resolution", static_cast<float>(renderSize.w),
-                   static_cast<float>(renderSize.h));
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, stabField.Newest().texture);
-    shader.Set("maskField", 1);
-    shader.Set("beatClock", BeatClock());
-    if (motionFieldPass)
-    {
-        glActiveTexture(GL_TEXTURE3);
-        glBindTexture(GL_TEXTURE_2D, motionField.Newest().texture);
-        shader.Set("motionField", 3);
-    }
-    glActiveTexture(GL_TEXTURE5);
-    glBindTexture(GL_TEXTURE_2D, physField.Newest().texture);
-    shader.Set("physField", 5);
-    bool inertiaBound = false;
-    if (genericInertia)
-    {
-        if (inertiaPrePass && inertiaField.Valid())
-        {
-            glActiveTexture(GL_TEXTURE15);
-            glBindTexture(GL_TEXTURE_2D, inertiaField.texture);
-            shader.Set("inertiaField", 15);
-            inertiaBound = true;
-        }
-        shader.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
-    }
-    glActiveTexture(GL_TEXTURE0);
-
-    if (brandOverlay) SetBrandUniforms(shader);
-    SetEffectUniforms(shader);
-    quad.Draw();
-    AfterMainDraw();
-    if (brandOverlay) EndBrandDraw();
-
-    for (GLenum unit : {GL_TEXTURE15, GL_TEXTURE5, GL_TEXTURE3, GL_TEXTURE1, GL_TEXTURE0})
-    {
-        glActiveTexture(unit);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    glUseProgram(0);
-
-    PassTiming::StageBegin(kStageBlit);
-    if (scaled && !debrisActive)
-    {
-        // Blit: back into the host framebuffer, upsampled by linear filtering.
-        glBindFramebuffer(GL_FRAMEBUFFER, hostFbo);
-        glViewport(hostVp[0], hostVp[1], hostVp[2], hostVp[3]);
-        glUseProgram(blitProgram.GetGLID());
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, scaled->texture);
-        blitProgram.Set("src", 0);
-        quad.Draw();
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glUseProgram(0);
-    }
-}
-
-void FXBase::RunDebrisStage(const GLint hostVp[4], GLuint hostFbo)
-{
-    DebrisFrame f;
-    f.physTex = physField.Newest().texture;
-    f.fieldTex = stabField.Newest().texture;
-    f.useMotion = motionFieldPass;
-    f.motionTex = motionFieldPass ? motionField.Newest().texture : f.fieldTex;
-    f.dt = frameDt;
-    f.amount = debrisAmount;
-    f.inertia = ParamValue("Inertia", 1.0f);
-    f.collide = ParamValue("Collide", 1.0f);
-    f.ground = ParamValue("Ground", 1.0f);
-    f.row = DebrisMaterialRow(ParamValue("Material", 0.0f), autoDebrisMaterial);
-    f.hostFbo = hostFbo;
-    for (int k = 0; k < 4; ++k)
-        f.hostVp[k] = hostVp[k];
-    debris.RunStage(f, quad);
-}
-
-bool FXBase::AttachPhysicsTargets()
-{
-    GLint prevDraw = 0, prevRead = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
-    bool ok = true;
-    for (int k = 0; k < 2; ++k)
-    {
-        glGenFramebuffers(1, &physMrt[k]);
-        glBindFramebuffer(GL_FRAMEBUFFER, physMrt[k]);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               physVel.t[k].texture, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D,
-                               physField.t[k].texture, 0);
-        const GLenum bufs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-        glDrawBuffers(2, bufs);
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prevDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
-    if (!ok) ReleasePhysicsTargets();
-    return ok;
-}
-
 void FXBase::ReleasePhysicsTargets()
 {
-    for (GLuint& f : physMrt)
-    {
-        if (f) glDeleteFramebuffers(1, &f);
-        f = 0;
-    }
+    for (DualTarget& both : physBoth)
+        both.Release();
     physGrad.Release();
     physField.Release();
     physVel.Release();
@@ -518,7 +478,6 @@ void FXBase::ReleaseGL()
         p->FreeGLResources();
     ReleaseTargets();
     debris.Release();
-    debrisActive = false;
     blitFailed = false;
     physicsClock = -1.0;
     stabWarm.Reset();

@@ -2,10 +2,8 @@
 // FXBase: the class every effect of the family derives from. It registers the
 // common parameters, assembles the effect's program text around the common
 // shader library, and turns the effect's one fragment program into a frame
-// pipeline: analysis fields of the input (mask, blurs, stabilised mask,
-// motion trail, body physics), the effect's main pass (into the host
-// framebuffer, a shared scaled target or the debris target), the blit back
-// up, and the debris layer (framework/debris/DebrisLayer.h).
+// pipeline. RenderFrame reads as the stage order; each pass is one method over
+// the frame's FrameContext and follows the recipe of framework/Pass.h.
 //
 // An effect constructor, in order: switch on what it needs (motion field
 // pass), register its own parameters, let the brand layer register its own,
@@ -14,10 +12,13 @@
 // AfterAnalysis, SetBrandUniforms, EndBrandDraw, and ReleaseGL (release your
 // own GL objects, then call the base).
 #include "ffgl/ffglqs.h"
+#include "framework/FrameParams.h"
+#include "framework/Pass.h"
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
 #include "framework/debris/DebrisLayer.h"
+#include "framework/debris/DebrisParams.h"
 
 #include <string>
 
@@ -76,19 +77,45 @@ class FXBase : public ffglqs::Effect
         return motionFieldPass ? &motionField.Newest() : nullptr;
     }
     double HostTime() const { return hostTime; }
-    // The debris layer (test modules inspect its state).
+    // The debris layer (test modules inspect and drive it).
     DebrisLayer& Debris() { return debris; }
     // Bars elapsed: grows by one when the host bar phase falls by more than 0.5.
     void UpdateBarCounter();
 
   private:
+    // What the passes of one frame read.
+    struct FrameContext
+    {
+        GLuint input = 0; // input texture
+        float maxU = 1.0f, maxV = 1.0f;
+        float texelX = 0.0f, texelY = 0.0f; // fieldTexel
+        Viewport host;
+        GLuint hostFbo = 0;
+        FrameParams params;
+    };
+
+    // Input checks, parameters, sizes and the field set; false fails the frame.
+    bool BeginFrame(const ProcessOpenGLStruct* process, FrameContext& f);
+    // The passes, in frame order. A new pass is one more method like these
+    // (RunPass or a PassScope on its target), called from RenderFrame at its
+    // stage, with its program compiled in OnGLInit or on first use and
+    // released in ReleaseGL.
+    void MaskPass(const FrameContext& f);
+    void BlurPass(const FrameContext& f);
+    void FieldStabPass(const FrameContext& f);
+    void MotionPass(const FrameContext& f);
+    void UpdateFrameDt();
+    void PhysicsPass(const FrameContext& f);
+    void InertiaPass(const FrameContext& f);
+    void MainPass(const FrameContext& f, const RenderTarget* scaled);
+    void BlitPass(const FrameContext& f, const RenderTarget& scaled);
+    // The "debris" stage, after the main pass drew into the debris target.
+    void DebrisStage(const FrameContext& f, const DebrisParams& p);
+    // The shared scaled target of this frame, or null to draw into the host.
+    const RenderTarget* ScaledTarget();
+
     bool AllocateFieldSet(int height);
-    void RunFieldStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4]);
-    void RunMainStage(GLuint inputTex, float maxU, float maxV, const GLint hostVp[4],
-                      GLuint hostFbo);
-    void RunDebrisStage(const GLint hostVp[4], GLuint hostFbo);
     void ReleaseTargets();
-    bool AttachPhysicsTargets();
     void ReleasePhysicsTargets();
 
     // Switches and tunables.
@@ -129,14 +156,11 @@ class FXBase : public ffglqs::Effect
 
     // Targets.
     RenderTarget maskField, blurScratch, inertiaField, physGrad;
-    // Physics writes velocity [k] and field [k] in one draw: one framebuffer
-    // per ping-pong slot with both textures attached.
-    GLuint physMrt[2] = {0, 0};
+    // Physics writes velocity [k] and field [k] in one draw.
+    DualTarget physBoth[2];
     PingPong stabField, motionField, physField, physVel;
     WarmUp stabWarm, motionWarm, physWarm;
     SharedTargetPool::Entry* scaledEntry = nullptr;
     DebrisLayer debris;
-    bool debrisActive = false; // the main stage drew into the debris target this frame
-    float debrisAmount = 0.0f;
 };
 } // namespace fx

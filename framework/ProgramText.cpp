@@ -1,7 +1,9 @@
 #include "framework/ProgramText.h"
 
 #include "framework/Resources.h"
+#include "framework/TextureUnits.h"
 
+#include <string>
 #include <string_view>
 
 namespace fx
@@ -76,12 +78,28 @@ const char* Flag(bool on)
     return on ? "1" : "0";
 }
 
+// "#define FX_UNIT_... n" for every named texture unit of the main program.
+std::string UnitDefines()
+{
+    std::string text;
+    for (const UnitName& u : kMainUnits)
+    {
+        text += "#define ";
+        text += u.define;
+        text += ' ';
+        text += std::to_string(static_cast<int>(u.unit));
+        text += '\n';
+    }
+    return text;
+}
+
 // Pre and state programs: the effect's own main() is kept out of the way and a
 // one-line main() calls its fxPre / fxState entry.
 std::string BuildPassText(const std::string& effectSource, const char* define, const char* mainLine)
 {
     std::string text = define;
     text += "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
+    text += UnitDefines();
     text += Resource("safe_math.glsl");
     text += SanitiseMath(Resource("common.glsl") + "\n" +
                          ReplaceFirst(effectSource, "void main()", "void fxUnusedMainVeyra()") +
@@ -134,6 +152,7 @@ std::string BuildMainText(const std::string& effectSource, const MainSwitches& s
     text += Flag(sw.brand);
     text += "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
             "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
+    text += UnitDefines();
     text += Resource("safe_math.glsl");
     text += SanitiseMath(Resource("common.glsl") + "\n" + RewriteEffectSource(effectSource) + "\n" +
                          Resource("main_wrapper.glsl"));

@@ -1,41 +1,61 @@
 #include "framework/RenderTarget.h"
 
+#include "ffgl/HostLog.h"
+#include "ffgl/ffglex.h"
+
+#include <utility>
+
 namespace fx
 {
+RenderTarget::RenderTarget(RenderTarget&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept
+{
+    if (this != &other)
+    {
+        std::swap(width, other.width);
+        std::swap(height, other.height);
+        std::swap(internalFormat, other.internalFormat);
+        std::swap(fbo, other.fbo);
+        std::swap(texture, other.texture);
+    }
+    return *this;
+}
+
 bool RenderTarget::Allocate(int w, int h, GLenum format)
 {
     if (fbo != 0 || w <= 0 || h <= 0) return false;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (w > maxSize || h > maxSize) return false;
+    if (w > maxSize || h > maxSize)
+    {
+        ffgl::HostLog("render target %d x %d refused: above the largest texture size %d", w, h,
+                      maxSize);
+        return false;
+    }
 
-    GLint prevDraw = 0, prevRead = 0, prevTex = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTex);
-
+    ffglex::ScopedFBOBinding restoreFbo(0);
     glGenFramebuffers(1, &fbo);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA,
-                 format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ffglex::Texture2DDesc desc;
+    desc.width = w;
+    desc.height = h;
+    desc.internalFormat = format;
+    desc.type = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+    texture = ffglex::CreateTexture2D(desc);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTex));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prevDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     width = w;
     height = h;
     internalFormat = format;
     if (!complete)
     {
+        ffgl::HostLog("render target %d x %d (format 0x%x) could not be allocated", w, h,
+                      static_cast<unsigned>(format));
         Release();
         return false;
     }
@@ -55,16 +75,40 @@ void RenderTarget::Release()
 void RenderTarget::Clear()
 {
     if (!fbo) return;
-    GLint prevDraw = 0, prevRead = 0, vp[4];
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
-    glGetIntegerv(GL_VIEWPORT, vp);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, width, height);
+    ffglex::ScopedFBOBinding bindFbo(fbo);
+    ffglex::ScopedViewport viewport(0, 0, width, height);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prevDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
-    glViewport(vp[0], vp[1], vp[2], vp[3]);
+}
+
+bool DualTarget::Attach(const RenderTarget& first, const RenderTarget& second)
+{
+    Release();
+    if (!first.Valid() || !second.Valid()) return false;
+    ffglex::ScopedFBOBinding restoreFbo(0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.Texture(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.Texture(),
+                           0);
+    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, buffers);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    {
+        ffgl::HostLog("two-target framebuffer %d x %d could not be allocated", first.Width(),
+                      first.Height());
+        Release();
+        return false;
+    }
+    width = first.Width();
+    height = first.Height();
+    return true;
+}
+
+void DualTarget::Release()
+{
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    fbo = 0;
+    width = height = 0;
 }
 } // namespace fx

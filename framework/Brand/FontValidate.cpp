@@ -1,5 +1,7 @@
 #include "framework/Brand/FontValidate.h"
 
+#include "ffgl/HostLog.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -148,6 +150,8 @@ FontGateReport CheckFontFile(const uint8_t* data, size_t size, int faceIndex)
 
 bool ValidateFontFile(const uint8_t* data, size_t size, int faceIndex)
 {
-    return CheckFontFile(data, size, faceIndex).ok;
+    const FontGateReport report = CheckFontFile(data, size, faceIndex);
+    if (!report.ok) ffgl::HostLog("font refused: %s", report.failure);
+    return report.ok;
 }
 } // namespace fxbrand

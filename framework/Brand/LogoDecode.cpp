@@ -1,5 +1,6 @@
 #include "framework/Brand/LogoDecode.h"
 
+#include "ffgl/HostLog.h"
 #include "framework/Brand/ImageGate.h"
 
 #include <algorithm>
@@ -65,7 +66,11 @@ bool DecodeLogoBytes(const uint8_t* data, size_t size, LogoPixels& out)
 {
     out = LogoPixels();
     const ImageCheck check = CheckImage(data, size);
-    if (!check.ok) return false;
+    if (!check.ok)
+    {
+        ffgl::HostLog("logo picture refused: %s", check.reason);
+        return false;
+    }
 
     // No buffer a picture of this size needs is larger than its 16-bit RGBA
     // rows with block padding, or than the file's own compressed data doubled.

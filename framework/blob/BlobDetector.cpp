@@ -18,33 +18,33 @@ int KeptBlobCount(float maxBlobs)
 
 BlobDetector::BlobDetector()
 {
-    detections_.reserve(kMaxTracks);
+    detections.reserve(kMaxTracks);
 }
 
 void BlobDetector::Reserve(int w, int h)
 {
     if (w < kCellSize || h < kCellSize) return;
-    const size_t gw = size_t(w / kCellSize), cells = gw * size_t(h / kCellSize);
-    grid_.reserve(cells);
-    stack_.reserve(cells);
-    rowSums_.reserve(gw);
+    const size_t cols = size_t(w / kCellSize), cells = cols * size_t(h / kCellSize);
+    grid.reserve(cells);
+    stack.reserve(cells);
+    rowSums.reserve(cols);
 }
 
 void BlobDetector::BuildGrid(const float* rgba, int w, int channel, float threshold)
 {
     const size_t stride = size_t(w) * 4;
-    for (int cy = 0; cy < gh_; ++cy)
+    for (int cy = 0; cy < gh; ++cy)
     {
-        rowSums_.assign(size_t(gw_), 0.0f);
+        rowSums.assign(size_t(gw), 0.0f);
         for (int r = 0; r < kCellSize; ++r)
         {
             const float* p = rgba + size_t(cy * kCellSize + r) * stride + channel;
-            for (int cx = 0; cx < gw_; ++cx, p += 4 * kCellSize)
-                rowSums_[size_t(cx)] += p[0] + p[4] + p[8] + p[12];
+            for (int cx = 0; cx < gw; ++cx, p += 4 * kCellSize)
+                rowSums[size_t(cx)] += p[0] + p[4] + p[8] + p[12];
         }
-        uint8_t* row = &grid_[size_t(cy) * size_t(gw_)];
-        for (int cx = 0; cx < gw_; ++cx)
-            row[cx] = rowSums_[size_t(cx)] / kCellTexels > threshold ? kOn : kOff;
+        uint8_t* row = &grid[size_t(cy) * size_t(gw)];
+        for (int cx = 0; cx < gw; ++cx)
+            row[cx] = rowSums[size_t(cx)] / kCellTexels > threshold ? kOn : kOff;
     }
 }
 
@@ -52,64 +52,64 @@ void BlobDetector::BuildGrid(const float* rgba, int w, int channel, float thresh
 // region of the same size, so ties stay in scan order.
 void BlobDetector::Keep(const BlobDetection& d, int cells, int limit)
 {
-    int at = bestCount_;
-    while (at > 0 && bestCells_[at - 1] < cells)
+    int at = bestCount;
+    while (at > 0 && bestCells[at - 1] < cells)
         --at;
     if (at >= limit) return;
-    const int last = bestCount_ < limit ? bestCount_ : limit - 1;
+    const int last = bestCount < limit ? bestCount : limit - 1;
     for (int i = last; i > at; --i)
     {
-        best_[i] = best_[i - 1];
-        bestCells_[i] = bestCells_[i - 1];
+        best[i] = best[i - 1];
+        bestCells[i] = bestCells[i - 1];
     }
-    best_[at] = d;
-    bestCells_[at] = cells;
-    if (bestCount_ < limit) ++bestCount_;
+    best[at] = d;
+    bestCells[at] = cells;
+    if (bestCount < limit) ++bestCount;
 }
 
 void BlobDetector::Detect(const float* rgba, int w, int h, int channel, float threshold,
                           float maxBlobs)
 {
-    detections_.clear();
-    bestCount_ = 0;
+    detections.clear();
+    bestCount = 0;
     const bool usable = rgba && channel >= 0 && channel <= 3 && w >= kCellSize && h >= kCellSize;
-    gw_ = usable ? w / kCellSize : 0;
-    gh_ = usable ? h / kCellSize : 0;
+    gw = usable ? w / kCellSize : 0;
+    gh = usable ? h / kCellSize : 0;
     if (!usable) return;
 
-    const size_t cells = size_t(gw_) * size_t(gh_);
-    grid_.resize(cells);
-    if (stack_.capacity() < cells) stack_.reserve(cells);
+    const size_t cells = size_t(gw) * size_t(gh);
+    grid.resize(cells);
+    if (stack.capacity() < cells) stack.reserve(cells);
     BuildGrid(rgba, w, channel, threshold);
 
     const int limit = KeptBlobCount(maxBlobs);
-    const float fw = float(gw_), fh = float(gh_), fcells = float(cells);
+    const float fw = float(gw), fh = float(gh), fcells = float(cells);
     for (size_t start = 0; start < cells; ++start)
     {
-        if (grid_[start] != kOn) continue;
-        grid_[start] = kTaken;
-        stack_.clear();
-        stack_.push_back(int(start));
+        if (grid[start] != kOn) continue;
+        grid[start] = kTaken;
+        stack.clear();
+        stack.push_back(int(start));
         int count = 0;
-        int minX = gw_, minY = gh_, maxX = -1, maxY = -1;
-        while (!stack_.empty())
+        int minX = gw, minY = gh, maxX = -1, maxY = -1;
+        while (!stack.empty())
         {
-            const int c = stack_.back();
-            stack_.pop_back();
-            const int x = c % gw_, y = c / gw_;
+            const int c = stack.back();
+            stack.pop_back();
+            const int x = c % gw, y = c / gw;
             ++count;
             minX = x < minX ? x : minX;
             maxX = x > maxX ? x : maxX;
             minY = y < minY ? y : minY;
             maxY = y > maxY ? y : maxY;
-            const int next[4] = {x > 0 ? c - 1 : -1, x + 1 < gw_ ? c + 1 : -1, y > 0 ? c - gw_ : -1,
-                                 y + 1 < gh_ ? c + gw_ : -1};
+            const int next[4] = {x > 0 ? c - 1 : -1, x + 1 < gw ? c + 1 : -1, y > 0 ? c - gw : -1,
+                                 y + 1 < gh ? c + gw : -1};
             for (int n : next)
             {
-                if (n >= 0 && grid_[size_t(n)] == kOn)
+                if (n >= 0 && grid[size_t(n)] == kOn)
                 {
-                    grid_[size_t(n)] = kTaken;
-                    stack_.push_back(n);
+                    grid[size_t(n)] = kTaken;
+                    stack.push_back(n);
                 }
             }
         }
@@ -119,6 +119,6 @@ void BlobDetector::Detect(const float* rgba, int w, int h, int channel, float th
         d.area = float(count) / fcells;
         Keep(d, count, limit);
     }
-    detections_.assign(best_, best_ + bestCount_);
+    detections.assign(best, best + bestCount);
 }
 } // namespace fxblob

@@ -34,9 +34,9 @@ class BlobDetector
     // empty list.
     void Detect(const float* rgba, int w, int h, int channel, float threshold, float maxBlobs);
 
-    const std::vector<BlobDetection>& Detections() const { return detections_; }
-    int GridWidth() const { return gw_; }
-    int GridHeight() const { return gh_; }
+    const std::vector<BlobDetection>& Detections() const { return detections; }
+    int GridWidth() const { return gw; }
+    int GridHeight() const { return gh; }
 
   private:
     void BuildGrid(const float* rgba, int w, int channel, float threshold);
@@ -49,13 +49,13 @@ class BlobDetector
         kTaken = 2
     };
 
-    int gw_ = 0, gh_ = 0;
-    std::vector<uint8_t> grid_;  // per cell: kOff, kOn, or kTaken by a flood fill
-    std::vector<float> rowSums_; // per cell column, while one row of cells is summed
-    std::vector<int> stack_;     // flood fill; each cell is pushed at most once
-    BlobDetection best_[kMaxTracks];
-    int bestCells_[kMaxTracks] = {};
-    int bestCount_ = 0;
-    std::vector<BlobDetection> detections_;
+    int gw = 0, gh = 0;
+    std::vector<uint8_t> grid;  // per cell: kOff, kOn, or kTaken by a flood fill
+    std::vector<float> rowSums; // per cell column, while one row of cells is summed
+    std::vector<int> stack;     // flood fill; each cell is pushed at most once
+    BlobDetection best[kMaxTracks];
+    int bestCells[kMaxTracks] = {};
+    int bestCount = 0;
+    std::vector<BlobDetection> detections;
 };
 } // namespace fxblob

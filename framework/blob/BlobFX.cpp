@@ -1,17 +1,28 @@
 #include "framework/blob/BlobFX.h"
 
+#include "ffgl/ffglex.h"
+
 #include <cstring>
 
 namespace fx
 {
+namespace
+{
+using fxblob::BlobParams;
+
+// The blob layer's parameters, read once per frame: name, value used when the
+// effect has not registered the parameter, field. Options give their index.
+const ffglqs::ParamRead<BlobParams> kBlobParamTable[] = {
+    {"Blob_Source", 0.0f, &BlobParams::source},  {"Scope", 1.0f, &BlobParams::scope},
+    {"Threshold", 0.5f, &BlobParams::threshold}, {"Max_Blobs", 8.0f, &BlobParams::maxBlobs},
+    {"Blob_Smooth", 0.5f, &BlobParams::smooth},
+};
+} // namespace
+
 fxblob::BlobParams BlobFX::ReadParams() const
 {
     fxblob::BlobParams p;
-    p.source = ParamValue(fxblob::kParamSource, 0.0f);
-    p.scope = ParamValue(fxblob::kParamScope, 1.0f);
-    p.threshold = ParamValue(fxblob::kParamThreshold, 0.5f);
-    p.maxBlobs = ParamValue(fxblob::kParamMaxBlobs, 8.0f);
-    p.smooth = ParamValue(fxblob::kParamSmooth, 0.5f);
+    ffglqs::Plugin::ReadParams(kBlobParamTable, p);
     return p;
 }
 
@@ -37,12 +48,13 @@ void BlobFX::Poll(const fxblob::BlobParams& p)
     }
     const size_t floats = static_cast<size_t>(readW) * static_cast<size_t>(readH) * 4;
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(floats * sizeof(float));
-    const void* mapped = nullptr;
-    if (packBuffer && bytes > 0 && bytes <= packBytes)
+    if (!packBuffer || bytes <= 0 || bytes > packBytes)
     {
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
-        mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT);
+        blobs.Retrack(p);
+        return;
     }
+    ffglex::ScopedBufferBinding bindPack(GL_PIXEL_PACK_BUFFER, packBuffer);
+    const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT);
     if (!mapped)
     {
         blobs.Retrack(p);
@@ -63,26 +75,21 @@ void BlobFX::StartReadBack(const fxblob::BlobParams& p)
     else
         target = &StabilisedField();
     if (!target || !target->Valid()) return;
-    const int w = target->width, h = target->height;
+    const int w = target->Width(), h = target->Height();
 
     if (!packBuffer) glGenBuffers(1, &packBuffer);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    ffglex::ScopedBufferBinding bindPack(GL_PIXEL_PACK_BUFFER, packBuffer);
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(w) * h * 16;
     if (bytes != packBytes)
     {
         glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
         packBytes = bytes;
     }
-    GLint prevDraw = 0, prevRead = 0, prevAlign = 4;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &prevAlign);
-    glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, nullptr);
-    glPixelStorei(GL_PACK_ALIGNMENT, prevAlign);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prevDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
+    {
+        ffglex::ScopedFBOBinding bindFbo(target->Framebuffer());
+        ffglex::ScopedPixelStore packAlignment(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, nullptr);
+    }
     fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     readW = w;
     readH = h;
@@ -93,11 +100,8 @@ void BlobFX::AfterAnalysis()
 {
     if (FieldHeight() < 1) return;
     const fxblob::BlobParams p = ReadParams();
-    GLint prevPack = 0;
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &prevPack);
     Poll(p);
     if (!fence) StartReadBack(p);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(prevPack));
 }
 
 void BlobFX::SetEffectUniforms(const ffglex::FFGLShader& program)

@@ -26,8 +26,8 @@ float BlobSmoothingFactor(float smooth)
 
 BlobTracker::BlobTracker()
 {
-    tracks_.reserve(kMaxTracks);
-    taken_.reserve(kMaxTracks);
+    tracks.reserve(kMaxTracks);
+    taken.reserve(kMaxTracks);
 }
 
 int BlobTracker::NearestFree(const BlobBox& target, const BlobDetection* d, int count) const
@@ -37,7 +37,7 @@ int BlobTracker::NearestFree(const BlobBox& target, const BlobDetection* d, int 
     float bestDist = kMatchDistance;
     for (int i = 0; i < count; ++i)
     {
-        if (taken_[size_t(i)]) continue;
+        if (taken[size_t(i)]) continue;
         const float dx = d[i].box.CentreX() - cx, dy = d[i].box.CentreY() - cy;
         const float dist = std::sqrt(dx * dx + dy * dy);
         if (dist < bestDist) // strict: the earlier detection keeps a tie
@@ -52,9 +52,9 @@ int BlobTracker::NearestFree(const BlobBox& target, const BlobDetection* d, int 
 void BlobTracker::Step(const BlobDetection* detections, int count, float smooth)
 {
     if (!detections || count < 0) count = 0;
-    taken_.assign(size_t(count), 0);
+    taken.assign(size_t(count), 0);
 
-    for (BlobTrack& t : tracks_)
+    for (BlobTrack& t : tracks)
     {
         const int i = NearestFree(t.target, detections, count);
         if (i < 0)
@@ -65,21 +65,21 @@ void BlobTracker::Step(const BlobDetection* detections, int count, float smooth)
         t.target = detections[i].box;
         t.area = detections[i].area;
         t.missed = 0;
-        taken_[size_t(i)] = 1;
+        taken[size_t(i)] = 1;
     }
 
-    for (int i = 0; i < count && int(tracks_.size()) < kMaxTracks; ++i)
+    for (int i = 0; i < count && int(tracks.size()) < kMaxTracks; ++i)
     {
-        if (taken_[size_t(i)]) continue;
+        if (taken[size_t(i)]) continue;
         BlobTrack t;
         t.box = t.target = detections[i].box;
         t.area = detections[i].area;
-        t.id = nextId_++;
-        tracks_.push_back(t);
+        t.id = nextId++;
+        tracks.push_back(t);
     }
 
     const float k = BlobSmoothingFactor(smooth);
-    for (BlobTrack& t : tracks_)
+    for (BlobTrack& t : tracks)
     {
         MoveTowards(t.box, t.target, k);
         const float goal = t.missed > kMaxMissed ? 0.0f : 1.0f;
@@ -87,9 +87,9 @@ void BlobTracker::Step(const BlobDetection* detections, int count, float smooth)
         t.age += kStepSeconds;
     }
 
-    tracks_.erase(std::remove_if(tracks_.begin(), tracks_.end(),
-                                 [](const BlobTrack& t)
-                                 { return t.missed > kMaxMissed && t.alpha < kRemoveAlpha; }),
-                  tracks_.end());
+    tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
+                                [](const BlobTrack& t)
+                                { return t.missed > kMaxMissed && t.alpha < kRemoveAlpha; }),
+                 tracks.end());
 }
 } // namespace fxblob

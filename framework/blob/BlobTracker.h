@@ -43,15 +43,15 @@ class BlobTracker
     }
 
     // In creation order, at most kMaxTracks.
-    const std::vector<BlobTrack>& Tracks() const { return tracks_; }
+    const std::vector<BlobTrack>& Tracks() const { return tracks; }
     // Id the next new track gets; starts at 1 and never goes back.
-    int NextId() const { return nextId_; }
+    int NextId() const { return nextId; }
 
   private:
     int NearestFree(const BlobBox& target, const BlobDetection* d, int count) const;
 
-    std::vector<BlobTrack> tracks_;
-    std::vector<uint8_t> taken_; // per detection of the current step
-    int nextId_ = 1;
+    std::vector<BlobTrack> tracks;
+    std::vector<uint8_t> taken; // per detection of the current step
+    int nextId = 1;
 };
 } // namespace fxblob

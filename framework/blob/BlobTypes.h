@@ -38,14 +38,9 @@ struct BlobTrack
     int missed = 0;     // consecutive tracking steps without a match
 };
 
-// Host parameter names the tracker reads, each with the value used when the
-// effect has not registered that parameter.
-constexpr const char* kParamSource = "Blob_Source";
-constexpr const char* kParamScope = "Scope";
-constexpr const char* kParamThreshold = "Threshold";
-constexpr const char* kParamMaxBlobs = "Max_Blobs";
-constexpr const char* kParamSmooth = "Blob_Smooth";
-
+// The parameters the tracker reads each frame (BlobFX reads them from its
+// parameter table); a default BlobParams holds the values used when the effect
+// has not registered them.
 struct BlobParams
 {
     float source = 0.0f;    // Blob_Source: 0 "Motion", 1 "Bright", 2 "Person"

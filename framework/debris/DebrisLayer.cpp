@@ -100,14 +100,14 @@ void DebrisLayer::Simulate(const DebrisFrame& f, const ffglex::FFGLScreenQuad& q
     const int cur = index, next = index ^ 1;
     for (int stage = 0; stage < 4; ++stage)
         RunPass(state[stage][next], programs[kSim], quad,
-                {{"fxTex", fx->texture},
-                 {"s0Tex", state[0][cur].texture},
-                 {"s1Tex", state[1][cur].texture},
-                 {"s2Tex", state[2][cur].texture},
+                {{"fxTex", fx->Texture()},
+                 {"s0Tex", state[0][cur].Texture()},
+                 {"s1Tex", state[1][cur].Texture()},
+                 {"s2Tex", state[2][cur].Texture()},
                  {"physTex", f.physTex},
                  {"fieldTex", f.fieldTex},
                  {"motionTex", f.motionTex},
-                 {"s3Tex", state[3][cur].texture}},
+                 {"s3Tex", state[3][cur].Texture()}},
                 [&](const ffglex::FFGLShader& p)
                 {
                     p.Set("useMotion", f.useMotion ? 1.0f : 0.0f);
@@ -143,10 +143,10 @@ void DebrisLayer::Atlas(const ffglex::FFGLScreenQuad& quad)
     const int cur = index, next = index ^ 1;
     const float aspect = Aspect(debrisW, debrisH);
     RunPass(atlas[next], programs[kAtlas], quad,
-            {{"fxTex", fx->texture},
-             {"prevAtlas", atlas[cur].texture},
-             {"s0Tex", state[0][next].texture},
-             {"s2Tex", state[2][next].texture}},
+            {{"fxTex", fx->Texture()},
+             {"prevAtlas", atlas[cur].Texture()},
+             {"s0Tex", state[0][next].Texture()},
+             {"s2Tex", state[2][next].Texture()}},
             [&](const ffglex::FFGLShader& p) { p.Set("aspect", aspect); });
 }
 
@@ -180,10 +180,10 @@ void DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& qua
         if (bins.Valid())
         {
             RunPass(bins, programs[kBin], quad,
-                    {{"s0Tex", state[0][index].texture},
-                     {"s1Tex", state[1][index].texture},
-                     {"s2Tex", state[2][index].texture},
-                     {"s3Tex", state[3][index].texture}},
+                    {{"s0Tex", state[0][index].Texture()},
+                     {"s1Tex", state[1][index].Texture()},
+                     {"s2Tex", state[2][index].Texture()},
+                     {"s3Tex", state[3][index].Texture()}},
                     [&](const ffglex::FFGLShader& p)
                     {
                         setPiece(p);
@@ -194,25 +194,20 @@ void DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& qua
     }
 
     // The composite, into the host framebuffer at the host viewport.
-    RenderTarget host;
-    host.fbo = f.hostFbo;
-    host.width = vw;
-    host.height = vh;
-    RunPass(host, programs[kRender], quad,
-            {{"fxTex", fx->texture},
-             {"atlasTex", atlas[index].texture},
-             {"s0Tex", state[0][index].texture},
-             {"s1Tex", state[1][index].texture},
-             {"s2Tex", state[2][index].texture},
-             {"s3Tex", state[3][index].texture},
-             {"binTex", bins.texture}},
+    const Viewport host{f.hostVp[0], f.hostVp[1], vw, vh};
+    RunPass(PassTarget::Host(f.hostFbo, host), programs[kRender], quad,
+            {{"fxTex", fx->Texture()},
+             {"atlasTex", atlas[index].Texture()},
+             {"s0Tex", state[0][index].Texture()},
+             {"s1Tex", state[1][index].Texture()},
+             {"s2Tex", state[2][index].Texture()},
+             {"s3Tex", state[3][index].Texture()},
+             {"binTex", bins.Texture()}},
             [&](const ffglex::FFGLShader& p)
             {
-                glViewport(f.hostVp[0], f.hostVp[1], vw, vh);
                 setPiece(p);
                 p.Set("useBins", useBins ? 1.0f : 0.0f);
-                p.Set("binOrigin", static_cast<float>(f.hostVp[0]),
-                      static_cast<float>(f.hostVp[1]));
+                p.Set("binOrigin", static_cast<float>(host.x), static_cast<float>(host.y));
                 p.Set("ptime", ptime);
                 p.Set("mLife", m.mLife);
                 p.Set("mTwinkle", m.mTwinkle);
@@ -226,8 +221,6 @@ void DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& qua
 void DebrisLayer::RunStage(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad)
 {
     if (!Target() || !StateExists()) return;
-    // Passes restore the framebuffer bound before them: the host's.
-    glBindFramebuffer(GL_FRAMEBUFFER, frame.hostFbo);
     Simulate(frame, quad);
     Atlas(quad);
     Flip();

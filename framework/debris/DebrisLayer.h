@@ -56,7 +56,7 @@ class DebrisLayer
     // The effect output while debris is on (valid after Ready returned true).
     RenderTarget* Target() const { return SharedTargetPool::Target(entry); }
     // The "debris" stage: simulation, atlas, flip, bins, render into the host
-    // framebuffer at the host viewport. The host viewport is current after it.
+    // framebuffer at the host viewport. Bindings and viewport are put back.
     void RunStage(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
 
     // The stage's parts, in order (for RunStage and test modules).

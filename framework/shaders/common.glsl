@@ -23,27 +23,27 @@
 #define TAU 6.28318530718
 
 uniform vec2 maxUV;          // used part of the input texture
-uniform sampler2D maskField; // unit 1: r mask, g small blur, b large blur, a luma
+uniform sampler2D maskField; // FX_UNIT_MASK_FIELD: r mask, g small blur, b large blur, a luma
 uniform vec2 fieldTexel;     // one analysis-field texel in uv
 uniform float beatClock;     // host bars elapsed, fractional
-uniform sampler2D motionField; // unit 3: r motion history, g raw motion, b luma
-uniform sampler2D physField;   // unit 5: rg body velocity (uv/s), ba spring displacement (uv)
-uniform sampler2D stateTex;    // unit 8: previous state result
+uniform sampler2D motionField; // FX_UNIT_MOTION_FIELD: r motion history, g raw motion, b luma
+uniform sampler2D physField;   // FX_UNIT_PHYS_FIELD: rg body velocity (uv/s), ba spring displacement (uv)
+uniform sampler2D stateTex;    // FX_UNIT_STATE: previous state result
 uniform vec2 stateTexel;
 uniform float stateDt; // seconds since the previous frame
 uniform int stateIter; // number of the state pass within the frame
-uniform sampler2D echoTex0; // units 9 to 12: past frames, newest first
+uniform sampler2D echoTex0; // FX_UNIT_ECHO0 + 0..3: past frames, newest first
 uniform sampler2D echoTex1;
 uniform sampler2D echoTex2;
 uniform sampler2D echoTex3;
 uniform vec4 echoAge; // age of each past frame in seconds
 uniform int echoCount;
-uniform sampler2D preTex; // unit 4: pre-pass result
+uniform sampler2D preTex; // FX_UNIT_PRE: pre-pass result
 uniform vec2 preTexel;
-uniform sampler2D brandTex;  // unit 14: text lines, one per row, coverage in red
+uniform sampler2D brandTex;  // FX_UNIT_BRAND_TEX: text lines, one per row, coverage in red
 uniform vec4 brandRow[16];   // per line: used u width, v top, v bottom, width in line heights
 uniform int brandLines;      // number of text lines
-uniform sampler2D brandLogo; // unit 13: logo, premultiplied, mipmapped
+uniform sampler2D brandLogo; // FX_UNIT_BRAND_LOGO: logo, premultiplied, mipmapped
 uniform vec4 brandLogoInfo;  // loaded, width / height, placement, opacity
 uniform vec4 brandLogoPos;   // x, y offset (screen fractions), size, logo height in texels
 

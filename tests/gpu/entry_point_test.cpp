@@ -2,6 +2,9 @@
 // values, the GL lifecycle and bad calls, all through plugMain.
 #include "GpuFixture.h"
 
+#include "ffgl/HostLog.h"
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -236,4 +239,69 @@ TEST(EntryPoint, ShaderThatDoesNotCompileFailsInstantiation)
     EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
     EXPECT_NE(out.find("undefinedThing"), std::string::npos) << out;
     EXPECT_EQ(inst.stateError, "");
+}
+
+namespace
+{
+std::vector<std::string>& HostLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CollectHostLine(const char* line)
+{
+    HostLines().push_back(line ? line : "(null)");
+}
+} // namespace
+
+TEST(EntryPoint, CompileErrorsReachTheHostLogOneLineEachRateLimited)
+{
+    gputest::Context();
+    fxhost::Module broken;
+    std::string err;
+    ASSERT_TRUE(broken.Load(FX_TEST_MODULE_DIR "/Veyra_TestBroken.so", err)) << err;
+    HostLines().clear();
+    ASSERT_TRUE(broken.SetLogCallback(CollectHostLine));
+
+    // Far more failures than the burst, as fast as a host can retry.
+    constexpr int kTries = 3 * ffgl::kHostLogBurst;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTries; ++i)
+    {
+        fxhost::Instance inst(broken);
+        inst.checkState = true;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(inst.Instantiate(64, 64, err));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << "stdout keeps it";
+        EXPECT_EQ(inst.stateError, "");
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const auto& lines = HostLines();
+    ASSERT_GE(lines.size(), static_cast<size_t>(ffgl::kHostLogBurst)) << "the burst goes through";
+    EXPECT_EQ(lines[0].rfind("Fragment Shader error: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("undefinedThing"), std::string::npos) << lines[0];
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "one line each: " << line;
+    // A burst, then one line per second.
+    EXPECT_LE(lines.size(),
+              static_cast<size_t>(ffgl::kHostLogBurst) + static_cast<size_t>(std::ceil(seconds)))
+        << "after " << seconds << " s";
+    if (lines.size() > static_cast<size_t>(ffgl::kHostLogBurst))
+        EXPECT_NE(lines[ffgl::kHostLogBurst].find("earlier lines dropped"), std::string::npos)
+            << lines[ffgl::kHostLogBurst];
+
+    // Without a host function nothing more arrives.
+    ASSERT_TRUE(broken.SetLogCallback(nullptr));
+    const size_t seen = lines.size();
+    {
+        fxhost::Instance inst(broken);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(inst.Instantiate(64, 64, err));
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(lines.size(), seen);
 }

@@ -192,8 +192,9 @@ class DebrisProbe : public fx::FXBase
 
     static void Upload(const fx::RenderTarget& t, const std::vector<float>& data)
     {
-        glBindTexture(GL_TEXTURE_2D, t.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_FLOAT, data.data());
+        glBindTexture(GL_TEXTURE_2D, t.Texture());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.Width(), t.Height(), GL_RGBA, GL_FLOAT,
+                        data.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
@@ -202,12 +203,12 @@ class DebrisProbe : public fx::FXBase
     {
         const float g = ParamValue("FxGrey", 0.5f);
         const float top = ParamValue("FxAlphaTop", 1), bottom = ParamValue("FxAlphaBottom", 1);
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.Framebuffer());
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, t.width, t.height / 2);
+        glScissor(0, 0, t.Width(), t.Height() / 2);
         glClearColor(g * bottom, g * bottom, g * bottom, bottom);
         glClear(GL_COLOR_BUFFER_BIT);
-        glScissor(0, t.height / 2, t.width, t.height - t.height / 2);
+        glScissor(0, t.Height() / 2, t.Width(), t.Height() - t.Height() / 2);
         glClearColor(g * top, g * top, g * top, top);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
@@ -216,9 +217,9 @@ class DebrisProbe : public fx::FXBase
     fx::DebrisFrame Frame(GLuint hostFbo, const GLint vp[4])
     {
         fx::DebrisFrame f;
-        f.physTex = phys.texture;
-        f.fieldTex = field.texture;
-        f.motionTex = motion.texture;
+        f.physTex = phys.Texture();
+        f.fieldTex = field.Texture();
+        f.motionTex = motion.Texture();
         f.useMotion = ParamValue("UseMotion", 1) > 0.5f;
         f.dt = ParamValue("Dt", 1.0f / 60.0f);
         f.amount = ParamValue("Debris", 0);
@@ -265,7 +266,7 @@ class DebrisProbe : public fx::FXBase
         const fx::RenderTarget& at = layer.AtlasTarget(layer.Index());
         GLint prev = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prev);
-        glBindFramebuffer(GL_FRAMEBUFFER, at.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, at.Framebuffer());
         glClearColor(g * a, g * a, g * a, a);
         glClear(GL_COLOR_BUFFER_BIT);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prev));
@@ -284,7 +285,7 @@ class DebrisProbe : public fx::FXBase
         for (int k = 0; k < 4; ++k)
         {
             glActiveTexture(GL_TEXTURE0 + k);
-            glBindTexture(GL_TEXTURE_2D, layer.State(k, idx).texture);
+            glBindTexture(GL_TEXTURE_2D, layer.State(k, idx).Texture());
             encode.Set(names[k], k);
         }
         quad.Draw();

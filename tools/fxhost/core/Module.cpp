@@ -52,6 +52,13 @@ int Module::Find(const std::string& name) const
     return -1;
 }
 
+bool Module::SetLogCallback(void (*fn)(const char*)) const
+{
+    if (!setLog) return false;
+    reinterpret_cast<void (*)(void (*)(const char*))>(setLog)(fn);
+    return true;
+}
+
 static std::string CStr(FFMixed m)
 {
     const char* s = static_cast<const char*>(m.PointerValue);

@@ -56,6 +56,9 @@ class Module
     // Index of the parameter of that exact name, or -1.
     int Find(const std::string& name) const;
     bool HasSetLogCallback() const { return setLog != nullptr; }
+    // Hands `fn` to the module's SetLogCallback (null: no log); false when the
+    // module exports none.
+    bool SetLogCallback(void (*fn)(const char*)) const;
     PlugMainFn Entry() const { return plugMain; }
 
   private:

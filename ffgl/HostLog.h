@@ -1,0 +1,25 @@
+#pragma once
+// The host's log: a host may hand over a log function with SetLogCallback.
+// Compile errors, allocation failures and refused inputs are reported there,
+// one line each, beside whatever else the code prints. Any layer may call
+// HostLog; without a host function it does nothing.
+//
+// Rate limit: a burst of kHostLogBurst lines, then one line per second; a
+// line that goes through after dropped ones says how many were dropped. A
+// failure repeated every frame therefore cannot flood the host's log.
+namespace ffgl
+{
+using HostLogFunction = void (*)(const char*);
+
+constexpr int kHostLogBurst = 8;
+
+// Stores the host's function (null switches logging off) and resets the limit.
+void SetHostLogFunction(HostLogFunction fn);
+
+// printf-style; line breaks become spaces; at most 511 characters. Allocates nothing.
+void HostLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+} // namespace ffgl
