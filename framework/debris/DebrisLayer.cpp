@@ -166,32 +166,26 @@ void DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& qua
         p.Set("mFlutA", m.mFlutA);
     };
 
-    // Bins: one texel per 16 x 16 output pixels; without them every pixel
-    // visits all pieces.
-    bool useBins = false;
-    if (binning && vw > 0 && vh > 0)
+    // Bins: one texel per 16 x 16 output pixels listing the pieces that can
+    // touch it (every piece when binning is off). Without them nothing is drawn.
+    if (vw <= 0 || vh <= 0) return;
+    const int bw = (vw + kBinTile - 1) / kBinTile, bh = (vh + kBinTile - 1) / kBinTile;
+    if (!bins.Matches(bw, bh))
     {
-        const int bw = (vw + kBinTile - 1) / kBinTile, bh = (vh + kBinTile - 1) / kBinTile;
-        if (!bins.Matches(bw, bh))
-        {
-            bins.Release();
-            bins.Allocate(bw, bh, GL_RGBA32F);
-        }
-        if (bins.Valid())
-        {
-            RunPass(bins, programs[kBin], quad,
-                    {{"s0Tex", state[0][index].Texture()},
-                     {"s1Tex", state[1][index].Texture()},
-                     {"s2Tex", state[2][index].Texture()},
-                     {"s3Tex", state[3][index].Texture()}},
-                    [&](const ffglex::FFGLShader& p)
-                    {
-                        setPiece(p);
-                        p.Set("outSize", static_cast<float>(vw), static_cast<float>(vh));
-                    });
-            useBins = true;
-        }
+        bins.Release();
+        if (!bins.Allocate(bw, bh, GL_RGBA32F)) return;
     }
+    RunPass(bins, programs[kBin], quad,
+            {{"s0Tex", state[0][index].Texture()},
+             {"s1Tex", state[1][index].Texture()},
+             {"s2Tex", state[2][index].Texture()},
+             {"s3Tex", state[3][index].Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                setPiece(p);
+                p.Set("outSize", static_cast<float>(vw), static_cast<float>(vh));
+                p.Set("allPieces", binning ? 0.0f : 1.0f);
+            });
 
     // The composite, into the host framebuffer at the host viewport.
     const Viewport host{f.hostVp[0], f.hostVp[1], vw, vh};
@@ -206,7 +200,6 @@ void DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& qua
             [&](const ffglex::FFGLShader& p)
             {
                 setPiece(p);
-                p.Set("useBins", useBins ? 1.0f : 0.0f);
                 p.Set("binOrigin", static_cast<float>(host.x), static_cast<float>(host.y));
                 p.Set("ptime", ptime);
                 p.Set("mLife", m.mLife);

@@ -79,7 +79,7 @@ class DebrisLayer
     float PieceClock() const { return ptime; }
     void SetFrameCounter(int n) { frames = n; }
     void SetPieceClock(float t) { ptime = t; }
-    // Off: the render pass visits all 96 pieces per pixel (the same pixels).
+    // Off: every pixel visits all 96 pieces (the same pixels, slower).
     void SetBinning(bool on) { binning = on; }
     // A program's fragment text as compiled (empty for an unknown program).
     static std::string FragmentText(Program p);

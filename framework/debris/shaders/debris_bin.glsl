@@ -5,7 +5,8 @@
 // line, when it casts a floor shadow. The render pass visits only listed
 // pieces, in index order, so its pixels are the same as visiting all 96.
 out vec4 fragColor;
-uniform vec2 outSize; // output viewport size in pixels
+uniform vec2 outSize;    // output viewport size in pixels
+uniform float allPieces; // 1: list every piece in every tile (no culling)
 const float kTile = 16.0;
 
 void main()
@@ -30,6 +31,7 @@ void main()
             use = !( dot( d, d ) > p.ext * p.ext * 1.0001 + 1e-8 ); // NaN counts as near
         }
         if( bottom && castsShadow( p ) ) use = true;
+        if( allPieces > 0.5 ) use = true;
         if( use ) bits[i / 24] += exp2( float( i % 24 ) );
     }
     fragColor = bits;

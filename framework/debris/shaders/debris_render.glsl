@@ -8,7 +8,6 @@ out vec4 fragColor;
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
 uniform sampler2D binTex;  // pieces per 16 x 16 tile (see the bin pass)
-uniform float useBins;     // 0: visit all 96 pieces
 uniform vec2 binOrigin;    // window position of the viewport's corner
 uniform float ptime;
 uniform float mLife;
@@ -247,24 +246,17 @@ void main()
     vec4 f = texture( fxTex, uv );
     vec2 P = vec2( uv.x * aspect, uv.y );
     int shape = ( mShape >= 0 && mShape <= 7 ) ? mShape : 8;
-    if( useBins > 0.5 )
+    // One loop only: a software renderer runs both sides of a branch.
+    vec4 bits = texelFetch( binTex, ivec2( ( gl_FragCoord.xy - binOrigin ) / 16.0 ), 0 );
+    for( int w = 0; w < 4; ++w )
     {
-        vec4 bits = texelFetch( binTex, ivec2( ( gl_FragCoord.xy - binOrigin ) / 16.0 ), 0 );
-        for( int w = 0; w < 4; ++w )
+        uint b = uint( bits[w] );
+        while( b != 0u )
         {
-            uint b = uint( bits[w] );
-            while( b != 0u )
-            {
-                int k = findLSB( b );
-                b &= b - 1u;
-                drawPiece( w * 24 + k, P, shape );
-            }
+            int k = findLSB( b );
+            b &= b - 1u;
+            drawPiece( w * 24 + k, P, shape );
         }
-    }
-    else
-    {
-        for( int i = 0; i < 96; ++i )
-            drawPiece( i, P, shape );
     }
 
     vec4 gB = vec4( glowB, clamp( max( glowB.r, max( glowB.g, glowB.b ) ), 0.0, 1.0 ) );
