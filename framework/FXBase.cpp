@@ -4,6 +4,7 @@
 #include "framework/ProgramText.h"
 #include "framework/Resources.h"
 #include "framework/TextureUnits.h"
+#include "framework/debris/DebrisMaterial.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -194,11 +195,17 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     if (stateMemory) StateStage(f);
 
     PassTiming::StageBegin(kStageMain);
-    const RenderTarget* scaled = ScaledTarget();
-    MainPass(f, scaled);
+    // The main pass draws into the debris target when debris is on and ready,
+    // else into the scaled target or the host framebuffer.
+    const DebrisParams debrisParams = ReadDebrisParams(*this);
+    const bool debrisOn = DebrisRequested(debrisParams.material, debrisParams.amount) &&
+                          debris.Ready(renderSize.w, renderSize.h);
+    const RenderTarget* scaled = debrisOn ? nullptr : ScaledTarget();
+    MainPass(f, debrisOn ? debris.Target() : scaled);
     PassTiming::StageBegin(kStageBlit);
     if (scaled) BlitPass(f, *scaled);
     PassTiming::StageBegin(kStageDebris);
+    if (debrisOn) DebrisStage(f, debrisParams);
 
     // The host finds its framebuffer bound for drawing and reading.
     glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
@@ -690,6 +697,27 @@ void FXBase::WarmOtherMainProgram(const PassInputs& inputs, SetUniforms&& setUni
     quad.Draw();
 }
 
+void FXBase::DebrisStage(const FrameContext& f, const DebrisParams& p)
+{
+    DebrisFrame d;
+    d.physTex = physField.Newest().Texture();
+    d.fieldTex = stabField.Newest().Texture();
+    d.useMotion = motionFieldPass;
+    d.motionTex = motionFieldPass ? motionField.Newest().Texture() : d.fieldTex;
+    d.dt = frameDt;
+    d.amount = p.amount;
+    d.inertia = p.inertia;
+    d.collide = p.collide;
+    d.ground = p.ground;
+    d.row = DebrisMaterialRow(p.material, autoDebrisMaterial);
+    d.hostFbo = f.hostFbo;
+    d.hostVp[0] = f.host.x;
+    d.hostVp[1] = f.host.y;
+    d.hostVp[2] = f.host.w;
+    d.hostVp[3] = f.host.h;
+    debris.RunStage(d, quad);
+}
+
 void FXBase::BlitPass(const FrameContext& f, const RenderTarget& scaled)
 {
     // Back into the host framebuffer, upsampled by the target's linear filtering.
@@ -790,6 +818,7 @@ void FXBase::ReleaseGL()
     warmTarget.Release();
     ReleaseTargets();
     perfLog.ReleaseGL();
+    debris.Release();
     blitFailed = false;
     revealFailed = false;
     stabActive = revealActive = false;

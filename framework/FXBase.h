@@ -19,6 +19,8 @@
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
+#include "framework/debris/DebrisLayer.h"
+#include "framework/debris/DebrisParams.h"
 
 #include <string>
 
@@ -80,6 +82,8 @@ class FXBase : public ffglqs::Effect
         return motionFieldPass ? &motionField.Newest() : nullptr;
     }
     double HostTime() const { return hostTime; }
+    // The debris layer (test modules inspect and drive it).
+    DebrisLayer& Debris() { return debris; }
     // Bars elapsed: grows by one when the host bar phase falls by more than 0.5.
     void UpdateBarCounter();
 
@@ -123,6 +127,8 @@ class FXBase : public ffglqs::Effect
     template <typename SetUniforms>
     void WarmOtherMainProgram(const PassInputs& inputs, SetUniforms&& setUniforms);
     void BlitPass(const FrameContext& f, const RenderTarget& scaled);
+    // The "debris" stage, after the main pass drew into the debris target.
+    void DebrisStage(const FrameContext& f, const DebrisParams& p);
     // The shared scaled target of this frame, or null to draw into the host.
     const RenderTarget* ScaledTarget();
 
@@ -204,5 +210,6 @@ class FXBase : public ffglqs::Effect
     WarmUp stabWarm, motionWarm, physWarm;
     SharedTargetPool::Entry* scaledEntry = nullptr;
     PerfLog perfLog;
+    DebrisLayer debris;
 };
 } // namespace fx

@@ -69,13 +69,17 @@ TEST(NoWait, FramesOfTheBlobLayerAndTheEffectNeverBlock)
         fxhost::Module& module;
         int w, h;
         std::vector<float> renderScales; // one run of frames per value, one instance
+        float material = 0;              // debris material, at Debris 1
     } cases[] = {
         {"blob layer", gputest::TestModule("Blobs"), 160, 32, {1}},
         {"HeatSweep", gputest::HeatSweep(), 96, 54, {0, 3}},
+        {"HeatSweep with debris", gputest::HeatSweep(), 96, 54, {0, 3}, 9},
     };
     for (const Case& c : cases)
     {
         Rig rig(c.module, c.w, c.h);
+        rig.Set("Material", c.material);
+        rig.Set("Debris", 1.0f);
         glspy::Installed spy; // after instantiation: its GL set-up loads the real pointers
         int x0 = 0;
         for (float scale : c.renderScales)

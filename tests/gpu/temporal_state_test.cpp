@@ -30,9 +30,9 @@ TEST(StatePasses, IterationsClockAndResets)
     struct Row
     {
         const char* what;
-        double step;    // host time step between the frames after the first
-        int passes;     // passes counted after the last frame
-        double dt60;    // its stateDt x 60
+        double step; // host time step between the frames after the first
+        int passes;  // passes counted after the last frame
+        double dt60; // its stateDt x 60
     } rows[] = {
         {"normal frames", 1 / 60.0, 9, 1.0},
         {"paused: stateDt is 1/240 and the state keeps evolving", 0.0, 9, 0.25},

@@ -32,6 +32,6 @@ class TemporalAllProbe : public fx::FXBase
     }
 };
 
-const CFFGLPluginInfo gInfo(PluginFactory<TemporalAllProbe>, "ZQ7A", "Veyra Temporal All", 2, 1,
-                            1, 0, ffgl::FF_EFFECT, "", "");
+const CFFGLPluginInfo gInfo(PluginFactory<TemporalAllProbe>, "ZQ7A", "Veyra Temporal All", 2, 1, 1,
+                            0, ffgl::FF_EFFECT, "", "");
 } // namespace

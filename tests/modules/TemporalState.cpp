@@ -35,6 +35,6 @@ class TemporalStateProbe : public fx::FXBase
     }
 };
 
-const CFFGLPluginInfo gInfo(PluginFactory<TemporalStateProbe>, "ZQ7S", "Veyra Temporal State", 2,
-                            1, 1, 0, ffgl::FF_EFFECT, "", "");
+const CFFGLPluginInfo gInfo(PluginFactory<TemporalStateProbe>, "ZQ7S", "Veyra Temporal State", 2, 1,
+                            1, 0, ffgl::FF_EFFECT, "", "");
 } // namespace

@@ -1,5 +1,6 @@
 #include "framework/ProgramText.h"
 #include "framework/Resources.h"
+#include "framework/debris/DebrisLayer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -320,5 +321,13 @@ TEST(ProgramTextGlslang, AssembledProgramsCompile)
     };
     for (const auto& p : programs)
         EXPECT_EQ(GlslangErrors(p.text, p.name), "") << p.name;
+    for (auto p : {fx::DebrisLayer::kSim, fx::DebrisLayer::kAtlas, fx::DebrisLayer::kBin,
+                   fx::DebrisLayer::kRender})
+    {
+        const std::string name = "fx_debris_" + std::to_string(p);
+        const std::string text = fx::DebrisLayer::FragmentText(p);
+        EXPECT_FALSE(text.empty()) << name;
+        EXPECT_EQ(GlslangErrors(text, name), "") << name;
+    }
 }
 } // namespace
