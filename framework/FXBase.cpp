@@ -612,12 +612,16 @@ void FXBase::InertiaPass(const FrameContext& f)
             [&](const ffglex::FFGLShader& p) { p.Set("aspYX", aspYX); });
 }
 
-const RenderTarget* FXBase::ScaledTarget()
+bool FXBase::BlitReady()
 {
-    if (renderScale >= 0.999f) return nullptr;
     if (!blitProgram.IsReady() && !blitFailed)
         blitFailed = !CompilePass(blitProgram, "pass_blit.glsl");
-    if (blitFailed) return nullptr;
+    return !blitFailed;
+}
+
+const RenderTarget* FXBase::ScaledTarget()
+{
+    if (renderScale >= 0.999f || !BlitReady()) return nullptr;
     scaledEntry = SharedTargetPool::Acquire(scaledEntry, renderSize.w, renderSize.h);
     return SharedTargetPool::Target(scaledEntry);
 }
@@ -715,7 +719,8 @@ void FXBase::DebrisStage(const FrameContext& f, const DebrisParams& p)
     d.hostVp[1] = f.host.y;
     d.hostVp[2] = f.host.w;
     d.hostVp[3] = f.host.h;
-    debris.RunStage(d, quad);
+    // Without its composite the frame still shows the picture, without pieces.
+    if (!debris.RunStage(d, quad) && debris.Target() && BlitReady()) BlitPass(f, *debris.Target());
 }
 
 void FXBase::BlitPass(const FrameContext& f, const RenderTarget& scaled)

@@ -131,6 +131,8 @@ class FXBase : public ffglqs::Effect
     void DebrisStage(const FrameContext& f, const DebrisParams& p);
     // The shared scaled target of this frame, or null to draw into the host.
     const RenderTarget* ScaledTarget();
+    // The blit program, compiled on first need (a failure is remembered).
+    bool BlitReady();
 
     void BindEchoes(PassInputs& inputs, float age[4]) const;
     bool AllocateFieldSet(int height);

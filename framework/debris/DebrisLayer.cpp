@@ -150,10 +150,10 @@ void DebrisLayer::Atlas(const ffglex::FFGLScreenQuad& quad)
             [&](const ffglex::FFGLShader& p) { p.Set("aspect", aspect); });
 }
 
-void DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& quad)
+bool DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& quad)
 {
     const RenderTarget* fx = Target();
-    if (!fx) return;
+    if (!fx) return false;
     const float aspect = Aspect(debrisW, debrisH);
     const DebrisMaterial& m = kDebrisMaterials[f.row < 0 ? 0 : f.row % kDebrisMaterialRows];
     const int vw = f.hostVp[2], vh = f.hostVp[3];
@@ -167,13 +167,14 @@ void DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& qua
     };
 
     // Bins: one texel per 16 x 16 output pixels listing the pieces that can
-    // touch it (every piece when binning is off). Without them nothing is drawn.
-    if (vw <= 0 || vh <= 0) return;
+    // touch it (every piece when binning is off). Without them the caller
+    // shows the picture without pieces.
+    if (vw <= 0 || vh <= 0) return false;
     const int bw = (vw + kBinTile - 1) / kBinTile, bh = (vh + kBinTile - 1) / kBinTile;
     if (!bins.Matches(bw, bh))
     {
         bins.Release();
-        if (!bins.Allocate(bw, bh, GL_RGBA32F)) return;
+        if (!bins.Allocate(bw, bh, GL_RGBA32F)) return false;
     }
     RunPass(bins, programs[kBin], quad,
             {{"s0Tex", state[0][index].Texture()},
@@ -209,15 +210,16 @@ void DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& qua
                 p.Set("mFlutW", m.mFlutW);
                 p.Set("mShape", m.mShape);
             });
+    return true;
 }
 
-void DebrisLayer::RunStage(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad)
+bool DebrisLayer::RunStage(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad)
 {
-    if (!Target() || !StateExists()) return;
+    if (!Target() || !StateExists()) return false;
     Simulate(frame, quad);
     Atlas(quad);
     Flip();
-    Render(frame, quad);
+    return Render(frame, quad);
 }
 
 void DebrisLayer::ReleasePrograms()

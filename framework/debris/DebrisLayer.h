@@ -57,13 +57,15 @@ class DebrisLayer
     RenderTarget* Target() const { return SharedTargetPool::Target(entry); }
     // The "debris" stage: simulation, atlas, flip, bins, render into the host
     // framebuffer at the host viewport. Bindings and viewport are put back.
-    void RunStage(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
+    // False when the composite could not run (the picture has not reached the
+    // host framebuffer).
+    bool RunStage(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
 
     // The stage's parts, in order (for RunStage and test modules).
     void Simulate(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
     void Atlas(const ffglex::FFGLScreenQuad& quad);
     void Flip() { index ^= 1; }
-    void Render(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
+    bool Render(const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
 
     // Deletes the programs, drops the debris target, releases the state,
     // atlas and bin targets, forgets the debris size and the compile failure.

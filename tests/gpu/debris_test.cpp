@@ -3,6 +3,7 @@
 // runs the layer on synthetic analysis fields and shows the piece state
 // bit-exactly or the composite. Frame loop: HeatSweep and a module whose
 // debris program does not compile.
+#include "GlSpy.h"
 #include "GpuFixture.h"
 #include "ImageDiff.h"
 
@@ -703,6 +704,47 @@ TEST(DebrisFrame, ACompileFailureLeavesTheFrameDrawnNormally)
         out[k] = rig.ReadAll();
     }
     EXPECT_EQ(out[0], out[1]);
+}
+
+TEST(DebrisFrame, WithoutItsBinsTheFrameStillShowsThePicture)
+{
+    // The bins are the last target a frame with debris allocates. Count the
+    // framebuffers a first frame makes, then fail exactly that one on a fresh
+    // instance: the composite cannot run, and the picture reaches the host
+    // without pieces, as it does with debris off.
+    auto firstFrame = [](float material, int failCheck, int* made)
+    {
+        Rig rig(gputest::HeatSweep(), 96, 54);
+        rig.Set("Labels", 0.0f);
+        rig.Set("Material", material);
+        rig.Set("Debris", 1.0f);
+        MovingFigure(rig, 0);
+        glspy::Installed spy;
+        glspy::Reset();
+        if (failCheck > 0) glspy::FailFramebufferCheck(failCheck);
+        {
+            glspy::Frame inFrame;
+            rig.inst->SetTime(0);
+            EXPECT_EQ(rig.inst->Process(rig.out, &rig.input), ffgl::FF_SUCCESS);
+        }
+        EXPECT_EQ(rig.inst->stateError, "");
+        if (made) *made = glspy::Seen().genFramebuffers;
+        glspy::FailFramebufferCheck(0);
+        return rig.ReadAll();
+    };
+    int made = 0;
+    firstFrame(static_cast<float>(kSolid), 0, &made);
+    ASSERT_GT(made, 0);
+    const auto plain = firstFrame(0.0f, 0, nullptr);
+    static std::vector<std::string> lines;
+    lines.clear();
+    ASSERT_TRUE(gputest::HeatSweep().SetLogCallback([](const char* l) { lines.push_back(l); }));
+    const auto noBins = firstFrame(static_cast<float>(kSolid), made, nullptr);
+    gputest::HeatSweep().SetLogCallback(nullptr);
+    // 96 x 54 pixels in 16 x 16 tiles: the 6 x 4 bins were the target refused.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("6 x 4"), std::string::npos) << lines[0];
+    gputest::ExpectImagesNear("debris-without-bins", noBins, plain, 96, 54, 1);
 }
 
 TEST(DebrisFrame, StateSurvivesAGlReleaseAndTheLayerComesBack)
