@@ -121,10 +121,27 @@ TEST(SoakCommand, ShortSoakOfTheModuleIsClean)
     Context();
     TempFolder dir;
     std::ostringstream out, err;
-    const int code = fxhost::RunCli({"soak", "--frames", "24", "--seed", "7", "--recreate", "9",
-                                     "--size", "64x36", "--texts", "words,time,items17,badutf8",
-                                     "--logos", "none,missing,broken,steady", "--files", dir.path},
-                                    out, err);
+    std::vector<std::string> args = {"soak",
+                                     "--frames",
+                                     "24",
+                                     "--seed",
+                                     "7",
+                                     "--recreate",
+                                     "9",
+                                     "--size",
+                                     "64x36",
+                                     "--texts",
+                                     "words,time,items17,badutf8",
+                                     "--logos",
+                                     "none,missing,broken,steady",
+                                     "--files",
+                                     dir.path};
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer freed memory waits in quarantine, so resident
+    // memory grows by design; the GL object bounds still hold.
+    args.insert(args.end(), {"--rss-slack", "100000"});
+#endif
+    const int code = fxhost::RunCli(args, out, err);
     EXPECT_EQ(code, 0) << out.str() << err.str();
     EXPECT_NE(out.str().find("after both instances are gone: gl tex 0 fbo 0 buf 0 prog 0"),
               std::string::npos)
