@@ -7,6 +7,8 @@
 // OpenGL call plus a glFinish the host issues afterwards (llvmpipe works
 // asynchronously; the host may wait, the plug-in never does). Input upload
 // and scene drawing happen before the clock starts.
+#include "core/Stats.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -37,7 +39,6 @@ struct BenchRow
     std::vector<double> ms; // per timed frame
 };
 
-double Median(std::vector<double> v);
 // Per-frame ratios a[i] / b[i] of two rows timed on the same frames.
 std::vector<double> PairedRatios(const std::vector<double>& a, const std::vector<double>& b);
 // Copies a module file to a private temporary file (removed again by
@@ -45,7 +46,6 @@ std::vector<double> PairedRatios(const std::vector<double>& a, const std::vector
 // same file as another module in the process.
 bool PrivateCopy(const std::string& path, std::string& copy, std::string& error);
 void RemovePrivateCopy(const std::string& copy);
-double Percentile(std::vector<double> v, double p);
 
 // Splits "A=1,B=2" into assignments (a text value cannot hold a comma here).
 std::vector<std::string> SplitVariant(const std::string& variant);

@@ -8,6 +8,7 @@
 #include "core/Render.h"
 #include "core/Scene.h"
 #include "core/SoakPlan.h"
+#include "core/Stats.h"
 #include "core/Video.h"
 
 #include <sys/stat.h>
