@@ -262,7 +262,7 @@ void Apply(const Event& e, const Root& r)
         fs::create_directories(folder / "perf.log");
         break;
     case kOldLine:
-        std::ofstream(folder / "perf.log", std::ios::binary) << "earlier session\n";
+        std::ofstream(folder / "perf.log", std::ios::binary) << "an earlier line\n";
         break;
     case kHoldGpu:
         glspy::HoldQueries(1 << 30);
@@ -474,7 +474,7 @@ TEST(PerfLog, ThroughTheEntryPointOnAScriptedClock)
         for (const Event& e : c.events)
             if (e.what == kOldLine)
             {
-                EXPECT_EQ(Lines(r.Log(e.place)).front(), "earlier session");
+                EXPECT_EQ(Lines(r.Log(e.place)).front(), "an earlier line");
             }
     }
 }

@@ -78,7 +78,7 @@ ProgramRun Fxhost(const TempDir& dir, std::vector<std::string> args,
     return r;
 }
 
-// A scripted live session at a small fixed size.
+// A scripted live run at a small fixed size.
 ProgramRun Live(const TempDir& dir, const std::string& script, std::vector<std::string> extra = {})
 {
     WriteText(dir / "script.txt", script);

@@ -87,16 +87,16 @@ void Fit(int w, int h, int areaW, int areaH, int& outW, int& outH)
     outH = std::max(1, static_cast<int>(std::floor(h * s)));
 }
 
-// Everything one live session holds, released in order: the instance and GL
+// Everything one live run holds, released in order: the instance and GL
 // objects with the context current, then the window, the module last.
-class LiveSession
+class LiveHost
 {
   public:
-    LiveSession(const LiveOptions& o, std::ostream& out, std::ostream& err)
+    LiveHost(const LiveOptions& o, std::ostream& out, std::ostream& err)
         : options(o), out(out), err(err)
     {
     }
-    ~LiveSession();
+    ~LiveHost();
     bool Prepare();
     bool Run();
 
@@ -155,7 +155,7 @@ class LiveSession
     std::chrono::steady_clock::time_point noteUntil;
 };
 
-LiveSession::~LiveSession()
+LiveHost::~LiveHost()
 {
     if (window)
     {
@@ -178,7 +178,7 @@ LiveSession::~LiveSession()
     if (tapping) stageTap.Stop();
 }
 
-bool LiveSession::Prepare()
+bool LiveHost::Prepare()
 {
     std::string error;
     if (options.stages || std::getenv("FX_PASS_TIMES"))
@@ -224,12 +224,12 @@ bool LiveSession::Prepare()
     return OpenWindow();
 }
 
-bool LiveSession::OpenWindow()
+bool LiveHost::OpenWindow()
 {
     glfwSetErrorCallback(OnGlfwError);
     if (!glfwInit())
         return Fail("no display to open a window on (" + gGlfwError +
-                    "); run fxhost live in a desktop session, or under xvfb-run");
+                    "); run fxhost live on a desktop, or under xvfb-run");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -303,7 +303,7 @@ bool LiveSession::OpenWindow()
 
 // Places the output and the panel in the window and sizes the host
 // framebuffer: the fixed --size, or the view at the picture's shape.
-bool LiveSession::Layout()
+bool LiveHost::Layout()
 {
     int ww = 0, wh = 0;
     glfwGetWindowSize(window, &ww, &wh);
@@ -328,14 +328,14 @@ bool LiveSession::Layout()
     return true;
 }
 
-void LiveSession::Note(const std::string& message)
+void LiveHost::Note(const std::string& message)
 {
     out << message << "\n" << std::flush;
     note = message;
     noteUntil = std::chrono::steady_clock::now() + std::chrono::seconds(4);
 }
 
-bool LiveSession::HandleKey(Key key, bool& quit)
+bool LiveHost::HandleKey(Key key, bool& quit)
 {
     std::string error;
     switch (key)
@@ -372,7 +372,7 @@ bool LiveSession::HandleKey(Key key, bool& quit)
     return true;
 }
 
-bool LiveSession::RunScript(bool& quit)
+bool LiveHost::RunScript(bool& quit)
 {
     while (scriptFrames == 0 && scriptPos < script.size())
     {
@@ -430,7 +430,7 @@ bool LiveSession::RunScript(bool& quit)
     return true;
 }
 
-bool LiveSession::WriteWindow(const std::string& path)
+bool LiveHost::WriteWindow(const std::string& path)
 {
     std::vector<uint8_t> px(static_cast<size_t>(fbW) * fbH * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -445,7 +445,7 @@ bool LiveSession::WriteWindow(const std::string& path)
     return true;
 }
 
-void LiveSession::DrawOverlay()
+void LiveHost::DrawOverlay()
 {
     // Below the picture when there is room, so it hides nothing; else on it.
     const float left = viewX / pixelScale + 8;
@@ -476,7 +476,7 @@ void LiveSession::DrawOverlay()
     ImGui::End();
 }
 
-bool LiveSession::Step(bool& quit)
+bool LiveHost::Step(bool& quit)
 {
     glfwPollEvents();
     if (glfwWindowShouldClose(window)) quit = true;
@@ -549,7 +549,7 @@ bool LiveSession::Step(bool& quit)
     return true;
 }
 
-bool LiveSession::Run()
+bool LiveHost::Run()
 {
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration<double>(1.0 / options.fps);
@@ -581,8 +581,8 @@ int RunLive(const LiveOptions& options, std::ostream& out, std::ostream& err)
     // picture taken here matches `fxhost render` for the same frame.
     setenv("FX_DEMO_CLOCK", "1", 0);
     gKeys.clear();
-    LiveSession session(options, out, err);
-    if (!session.Prepare()) return 1;
-    return session.Run() ? 0 : 1;
+    LiveHost host(options, out, err);
+    if (!host.Prepare()) return 1;
+    return host.Run() ? 0 : 1;
 }
 } // namespace fxhost
