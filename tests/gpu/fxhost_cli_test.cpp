@@ -205,7 +205,7 @@ TEST(FxhostCli, WritesSequencesAndVideos)
 {
     TempDir dir;
     CliRun r = Fxhost({"render", FXHOST_PASSTHROUGH_MODULE, "--size", "64x36", "--frames", "3",
-                       "--out", dir / "f_%03d.png", "--out", dir / "clip.mp4"});
+                       "--out", dir / "f%03d.png", "--out", dir / "clip.mp4"});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(Files(dir.path),
               (std::vector<std::string>{"clip.mp4", "f_001.png", "f_002.png", "f_003.png"}));
