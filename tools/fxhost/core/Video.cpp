@@ -473,7 +473,7 @@ std::unique_ptr<FrameSink> MakeSink(const std::string& path, std::string& error)
         break;
     }
     error = "cannot write \"" + path +
-            "\": use a .png file, a numbered sequence such as frame%04d.png, or a video "
+            "\": use a .png file, a numbered sequence such as frame_%04d.png, or a video "
             "(.mp4 .m4v .mov .mkv .webm .avi .gif)";
     return nullptr;
 }

@@ -5,7 +5,7 @@
 //
 // Sources: the built-in scene, or any file ffmpeg reads (a video, or a still
 // picture that then repeats). Sinks: a PNG of the last frame, a numbered PNG
-// sequence ("frame%04d.png"), or a video (.mp4, .mov, .mkv, .webm, .avi,
+// sequence ("frame_%04d.png"), or a video (.mp4, .mov, .mkv, .webm, .avi,
 // .gif). Sinks write under temporary names and move them into place only when
 // everything succeeded, so a failure leaves nothing half-written.
 #include "core/Scene.h"
