@@ -126,22 +126,6 @@ FILE* OpenFile(const std::string& path, const char* mode)
     return std::fopen(path.c_str(), mode);
 }
 
-bool ReadFileBounded(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& out)
-{
-    out.clear();
-    FileInfo info;
-    if (!StatPath(path, info) || !info.isFile || info.size > maxBytes) return false;
-    FILE* f = OpenFile(path, "rb");
-    if (!f) return false;
-    // Read up to one byte past the limit so a file that grew meanwhile is caught.
-    out.resize(static_cast<size_t>(info.size));
-    size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
-    bool ok = got == out.size() && std::fgetc(f) == EOF && !std::ferror(f);
-    std::fclose(f);
-    if (!ok) out.clear();
-    return ok;
-}
-
 std::tm LocalTimeNow()
 {
     std::time_t t = std::time(nullptr);
