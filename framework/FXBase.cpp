@@ -279,7 +279,7 @@ void FXBase::StabStage(FrameContext& f, bool reveal)
     if (!EnsureStabInput(size)) return; // the host texture stays the input
     const bool revealNow = reveal && EnsureRevealPair(size);
     StabilisePass(f);
-    if (revealNow) RevealPass(f, size);
+    if (revealNow) RevealPass(f);
 }
 
 Size FXBase::StabSize(const FrameContext& f) const
@@ -298,7 +298,7 @@ bool FXBase::EnsureStabInput(Size size)
     if (size.w == stabW && size.h == stabH && stabInput.t[0].Valid() && stabInput.t[1].Valid())
         return true;
     stabInput.Release();
-    revealPair.Release();
+    ReleaseReveal();
     stabW = size.w;
     stabH = size.h;
     stabInputWarm.Reset();
@@ -317,20 +317,28 @@ bool FXBase::EnsureStabInput(Size size)
 
 bool FXBase::EnsureRevealPair(Size size)
 {
-    if (!revealProgram.IsReady() && !revealFailed)
-        revealFailed = !CompilePass(revealProgram, "pass_reveal.glsl");
+    if (!revealFailed && (!revealFlagProgram.IsReady() || !revealProgram.IsReady()))
+        revealFailed = !CompilePass(revealFlagProgram, "pass_revealflag.glsl") ||
+                       !CompilePass(revealProgram, "pass_reveal.glsl");
     if (revealFailed) return false;
-    if (revealPair.t[0].Valid() && revealPair.t[1].Valid()) return true;
-    revealPair.Release();
-    if (!revealPair.Allocate(size.w, size.h, GL_RGBA8))
+    if (revealPair.t[0].Valid() && revealPair.t[1].Valid() && revealFlag.Valid()) return true;
+    ReleaseReveal();
+    if (!revealPair.Allocate(size.w, size.h, GL_RGBA8) ||
+        !revealFlag.Allocate(size.w, size.h, GL_R8))
     {
-        revealPair.Release();
+        ReleaseReveal(); // no reveal this frame; retried next frame
         return false;
     }
     revealPair.t[0].Clear();
     revealPair.t[1].Clear();
     revealWarm.Reset();
     return true;
+}
+
+void FXBase::ReleaseReveal()
+{
+    revealPair.Release();
+    revealFlag.Release();
 }
 
 void FXBase::StabilisePass(FrameContext& f)
@@ -351,20 +359,20 @@ void FXBase::StabilisePass(FrameContext& f)
     f.input = stabInput.Newest().Texture();
 }
 
-void FXBase::RevealPass(const FrameContext& f, Size size)
+void FXBase::RevealPass(const FrameContext& f)
 {
     const double d = std::clamp(static_cast<double>(f.params.revealDecay), 0.0, 0.999);
     const float decay = static_cast<float>(std::pow(d, 60.0 * frameDt));
     const float warm = revealWarm.count == 0 && stabInputWarm.count == 0 ? 1.0f : 0.0f;
+    // The change flags once per texel, then their 3 x 3 count and the trail.
+    RunPass(revealFlag, revealFlagProgram, quad,
+            {{"curTex", stabInput.Newest().Texture()}, {"prevTex", stabInput.Next().Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            { p.Set("thr", 0.14f - 0.11f * f.params.revealSens); });
     RunPass(revealPair.Next(), revealProgram, quad,
-            {{"curTex", stabInput.Newest().Texture()},
-             {"prevTex", stabInput.Next().Texture()},
-             {"histTex", revealPair.Newest().Texture()}},
+            {{"flagTex", revealFlag.Texture()}, {"histTex", revealPair.Newest().Texture()}},
             [&](const ffglex::FFGLShader& p)
             {
-                p.Set("texel", 1.0f / static_cast<float>(size.w),
-                      1.0f / static_cast<float>(size.h));
-                p.Set("thr", 0.14f - 0.11f * f.params.revealSens);
                 p.Set("decay", decay);
                 p.Set("warm", warm);
             });
@@ -813,7 +821,7 @@ void FXBase::ReleaseTargets()
     motionField.Release();
     ReleasePhysicsTargets();
     stabInput.Release();
-    revealPair.Release();
+    ReleaseReveal();
     stabW = stabH = 0;
     for (RenderTarget& slot : echo)
         slot.Release();
@@ -834,8 +842,8 @@ void FXBase::ReleaseGL()
 {
     for (ffglex::FFGLShader* p :
          {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
-          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram, &revealProgram,
-          &histCopyProgram, &preProgram, &stateProgram})
+          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram, &revealFlagProgram,
+          &revealProgram, &histCopyProgram, &preProgram, &stateProgram})
         p->FreeGLResources();
     leanProgram.Release();
     leanUsed = false;

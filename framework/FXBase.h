@@ -113,8 +113,9 @@ class FXBase : public ffglqs::Effect
     Size StabSize(const FrameContext& f) const;
     bool EnsureStabInput(Size size);
     bool EnsureRevealPair(Size size);
+    void ReleaseReveal();
     void StabilisePass(FrameContext& f);
-    void RevealPass(const FrameContext& f, Size size);
+    void RevealPass(const FrameContext& f);
     void HistoryStage(const FrameContext& f);
     void PreStage(const FrameContext& f);
     void StateStage(const FrameContext& f);
@@ -193,13 +194,14 @@ class FXBase : public ffglqs::Effect
     ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
         fieldStabProgram, inertiaProgram, blitProgram;
     bool blitFailed = false;
-    ffglex::FFGLShader inputStabProgram, revealProgram, histCopyProgram;
+    ffglex::FFGLShader inputStabProgram, revealFlagProgram, revealProgram, histCopyProgram;
     bool revealFailed = false;
 
     // "stab" stage: stabilised input and reveal field, both at the recorded size.
     bool stabActive = false, revealActive = false;
     int stabW = 0, stabH = 0;
     PingPong stabInput, revealPair;
+    RenderTarget revealFlag; // this frame's change flags, read by the reveal pass
     WarmUp stabInputWarm, revealWarm;
 
     // "hist" stage: the echo ring.
