@@ -40,6 +40,8 @@ PassInput MainInput(MainUnit unit, GLuint texture)
     return {"", texture, unit};
 }
 
+const char* const kEchoSamplers[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
+
 std::string Underscores2Spaces(std::string s)
 {
     std::replace(s.begin(), s.end(), '_', ' ');
@@ -318,8 +320,10 @@ bool FXBase::EnsureStabInput(Size size)
 bool FXBase::EnsureRevealPair(Size size)
 {
     if (!revealFailed && (!revealFlagProgram.IsReady() || !revealProgram.IsReady()))
-        revealFailed = !CompilePass(revealFlagProgram, "pass_revealflag.glsl") ||
-                       !CompilePass(revealProgram, "pass_reveal.glsl");
+        revealFailed =
+            !CompilePass(revealFlagProgram, "pass_revealflag.glsl") ||
+            !(revealText.empty() ? CompilePass(revealProgram, "pass_reveal.glsl")
+                                 : revealProgram.Compile(ffglex::kPassVertexShader, revealText));
     if (revealFailed) return false;
     if (revealPair.t[0].Valid() && revealPair.t[1].Valid() && revealFlag.Valid()) return true;
     ReleaseReveal();
@@ -492,7 +496,7 @@ void FXBase::StateStage(const FrameContext& f)
     {
         PassInputs inputs{MainInput(kUnitInput, f.input)};
         AddFieldInputs(inputs);
-        if (pre) inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+        if (prePass) inputs.Add(MainInput(kUnitPre, pre ? preTarget.Texture() : 0));
         inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
         RunPass(statePair.Next(), stateProgram, quad, inputs,
                 [&](const ffglex::FFGLShader& p)
@@ -512,12 +516,11 @@ void FXBase::StateStage(const FrameContext& f)
 
 void FXBase::BindEchoes(PassInputs& inputs, float age[4]) const
 {
-    static const char* const kSamplers[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
     const int n = historyFrames;
     for (int i = 0; i < 4; ++i)
     {
         const int slot = (((echoWrite - 1 - std::min(i, n - 1)) % n) + n) % n;
-        inputs.Add({kSamplers[i], echo[slot].Texture(), kUnitEcho0 + i});
+        inputs.Add({kEchoSamplers[i], echo[slot].Texture(), kUnitEcho0 + i});
         age[i] = static_cast<float>(std::max(0.0, hostTime - slotTime[slot]));
     }
 }
@@ -676,14 +679,21 @@ void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
     if (motionFieldPass) b.inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
     b.inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
     if (b.inertiaBound) b.inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
-    if (motionReveal && revealPair.Newest().Valid())
-        b.inputs.Add(MainInput(kUnitRevealField, revealPair.Newest().Texture()));
+    // A service without its texture this frame (not allocated yet, or its
+    // allocation failed) leaves its unit empty, so its sampler reads
+    // (0, 0, 0, 1) instead of whatever unit 0 holds.
+    if (motionReveal) b.inputs.Add(MainInput(kUnitRevealField, revealPair.Newest().Texture()));
     b.pre = prePass && preW > 0;
-    if (b.pre) b.inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+    if (prePass) b.inputs.Add(MainInput(kUnitPre, b.pre ? preTarget.Texture() : 0));
     b.state = stateMemory && stateW > 0;
-    if (b.state) b.inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
+    if (stateMemory)
+        b.inputs.Add(MainInput(kUnitState, b.state ? statePair.Newest().Texture() : 0));
     b.echoes = historyFrames > 0 && echoW > 0;
-    if (b.echoes) BindEchoes(b.inputs, b.echoAge);
+    if (b.echoes)
+        BindEchoes(b.inputs, b.echoAge);
+    else if (historyFrames > 0)
+        for (int i = 0; i < 4; ++i)
+            b.inputs.Add({kEchoSamplers[i], 0, kUnitEcho0 + i});
 }
 
 // Everything the main program reads besides the standard and parameter

@@ -23,6 +23,7 @@
 #include "framework/debris/DebrisParams.h"
 
 #include <string>
+#include <utility>
 
 namespace fx
 {
@@ -84,6 +85,9 @@ class FXBase : public ffglqs::Effect
     double HostTime() const { return hostTime; }
     // The debris layer (test modules inspect and drive it).
     DebrisLayer& Debris() { return debris; }
+    // Replaces the reveal program's fragment text (a test module breaks it to
+    // show the frame without reveal); empty: the built-in one.
+    void SetRevealText(std::string text) { revealText = std::move(text); }
     // Bars elapsed: grows by one when the host bar phase falls by more than 0.5.
     void UpdateBarCounter();
 
@@ -196,6 +200,7 @@ class FXBase : public ffglqs::Effect
     bool blitFailed = false;
     ffglex::FFGLShader inputStabProgram, revealFlagProgram, revealProgram, histCopyProgram;
     bool revealFailed = false;
+    std::string revealText; // empty: pass_reveal.glsl
 
     // "stab" stage: stabilised input and reveal field, both at the recorded size.
     bool stabActive = false, revealActive = false;
