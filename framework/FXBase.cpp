@@ -40,6 +40,8 @@ PassInput MainInput(MainUnit unit, GLuint texture)
     return {"", texture, unit};
 }
 
+const char* const kEchoSamplers[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
+
 std::string Underscores2Spaces(std::string s)
 {
     std::replace(s.begin(), s.end(), '_', ' ');
@@ -279,7 +281,7 @@ void FXBase::StabStage(FrameContext& f, bool reveal)
     if (!EnsureStabInput(size)) return; // the host texture stays the input
     const bool revealNow = reveal && EnsureRevealPair(size);
     StabilisePass(f);
-    if (revealNow) RevealPass(f, size);
+    if (revealNow) RevealPass(f);
 }
 
 Size FXBase::StabSize(const FrameContext& f) const
@@ -298,7 +300,7 @@ bool FXBase::EnsureStabInput(Size size)
     if (size.w == stabW && size.h == stabH && stabInput.t[0].Valid() && stabInput.t[1].Valid())
         return true;
     stabInput.Release();
-    revealPair.Release();
+    ReleaseReveal();
     stabW = size.w;
     stabH = size.h;
     stabInputWarm.Reset();
@@ -317,20 +319,30 @@ bool FXBase::EnsureStabInput(Size size)
 
 bool FXBase::EnsureRevealPair(Size size)
 {
-    if (!revealProgram.IsReady() && !revealFailed)
-        revealFailed = !CompilePass(revealProgram, "pass_reveal.glsl");
+    if (!revealFailed && (!revealFlagProgram.IsReady() || !revealProgram.IsReady()))
+        revealFailed =
+            !CompilePass(revealFlagProgram, "pass_revealflag.glsl") ||
+            !(revealText.empty() ? CompilePass(revealProgram, "pass_reveal.glsl")
+                                 : revealProgram.Compile(ffglex::kPassVertexShader, revealText));
     if (revealFailed) return false;
-    if (revealPair.t[0].Valid() && revealPair.t[1].Valid()) return true;
-    revealPair.Release();
-    if (!revealPair.Allocate(size.w, size.h, GL_RGBA8))
+    if (revealPair.t[0].Valid() && revealPair.t[1].Valid() && revealFlag.Valid()) return true;
+    ReleaseReveal();
+    if (!revealPair.Allocate(size.w, size.h, GL_RGBA8) ||
+        !revealFlag.Allocate(size.w, size.h, GL_R8))
     {
-        revealPair.Release();
+        ReleaseReveal(); // no reveal this frame; retried next frame
         return false;
     }
     revealPair.t[0].Clear();
     revealPair.t[1].Clear();
     revealWarm.Reset();
     return true;
+}
+
+void FXBase::ReleaseReveal()
+{
+    revealPair.Release();
+    revealFlag.Release();
 }
 
 void FXBase::StabilisePass(FrameContext& f)
@@ -351,20 +363,20 @@ void FXBase::StabilisePass(FrameContext& f)
     f.input = stabInput.Newest().Texture();
 }
 
-void FXBase::RevealPass(const FrameContext& f, Size size)
+void FXBase::RevealPass(const FrameContext& f)
 {
     const double d = std::clamp(static_cast<double>(f.params.revealDecay), 0.0, 0.999);
     const float decay = static_cast<float>(std::pow(d, 60.0 * frameDt));
     const float warm = revealWarm.count == 0 && stabInputWarm.count == 0 ? 1.0f : 0.0f;
+    // The change flags once per texel, then their 3 x 3 count and the trail.
+    RunPass(revealFlag, revealFlagProgram, quad,
+            {{"curTex", stabInput.Newest().Texture()}, {"prevTex", stabInput.Next().Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            { p.Set("thr", 0.14f - 0.11f * f.params.revealSens); });
     RunPass(revealPair.Next(), revealProgram, quad,
-            {{"curTex", stabInput.Newest().Texture()},
-             {"prevTex", stabInput.Next().Texture()},
-             {"histTex", revealPair.Newest().Texture()}},
+            {{"flagTex", revealFlag.Texture()}, {"histTex", revealPair.Newest().Texture()}},
             [&](const ffglex::FFGLShader& p)
             {
-                p.Set("texel", 1.0f / static_cast<float>(size.w),
-                      1.0f / static_cast<float>(size.h));
-                p.Set("thr", 0.14f - 0.11f * f.params.revealSens);
                 p.Set("decay", decay);
                 p.Set("warm", warm);
             });
@@ -484,7 +496,7 @@ void FXBase::StateStage(const FrameContext& f)
     {
         PassInputs inputs{MainInput(kUnitInput, f.input)};
         AddFieldInputs(inputs);
-        if (pre) inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+        if (prePass) inputs.Add(MainInput(kUnitPre, pre ? preTarget.Texture() : 0));
         inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
         RunPass(statePair.Next(), stateProgram, quad, inputs,
                 [&](const ffglex::FFGLShader& p)
@@ -504,12 +516,11 @@ void FXBase::StateStage(const FrameContext& f)
 
 void FXBase::BindEchoes(PassInputs& inputs, float age[4]) const
 {
-    static const char* const kSamplers[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
     const int n = historyFrames;
     for (int i = 0; i < 4; ++i)
     {
         const int slot = (((echoWrite - 1 - std::min(i, n - 1)) % n) + n) % n;
-        inputs.Add({kSamplers[i], echo[slot].Texture(), kUnitEcho0 + i});
+        inputs.Add({kEchoSamplers[i], echo[slot].Texture(), kUnitEcho0 + i});
         age[i] = static_cast<float>(std::max(0.0, hostTime - slotTime[slot]));
     }
 }
@@ -668,14 +679,21 @@ void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
     if (motionFieldPass) b.inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
     b.inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
     if (b.inertiaBound) b.inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
-    if (motionReveal && revealPair.Newest().Valid())
-        b.inputs.Add(MainInput(kUnitRevealField, revealPair.Newest().Texture()));
+    // A service without its texture this frame (not allocated yet, or its
+    // allocation failed) leaves its unit empty, so its sampler reads
+    // (0, 0, 0, 1) instead of whatever unit 0 holds.
+    if (motionReveal) b.inputs.Add(MainInput(kUnitRevealField, revealPair.Newest().Texture()));
     b.pre = prePass && preW > 0;
-    if (b.pre) b.inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+    if (prePass) b.inputs.Add(MainInput(kUnitPre, b.pre ? preTarget.Texture() : 0));
     b.state = stateMemory && stateW > 0;
-    if (b.state) b.inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
+    if (stateMemory)
+        b.inputs.Add(MainInput(kUnitState, b.state ? statePair.Newest().Texture() : 0));
     b.echoes = historyFrames > 0 && echoW > 0;
-    if (b.echoes) BindEchoes(b.inputs, b.echoAge);
+    if (b.echoes)
+        BindEchoes(b.inputs, b.echoAge);
+    else if (historyFrames > 0)
+        for (int i = 0; i < 4; ++i)
+            b.inputs.Add({kEchoSamplers[i], 0, kUnitEcho0 + i});
 }
 
 // Everything the main program reads besides the standard and parameter
@@ -813,7 +831,7 @@ void FXBase::ReleaseTargets()
     motionField.Release();
     ReleasePhysicsTargets();
     stabInput.Release();
-    revealPair.Release();
+    ReleaseReveal();
     stabW = stabH = 0;
     for (RenderTarget& slot : echo)
         slot.Release();
@@ -834,8 +852,8 @@ void FXBase::ReleaseGL()
 {
     for (ffglex::FFGLShader* p :
          {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
-          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram, &revealProgram,
-          &histCopyProgram, &preProgram, &stateProgram})
+          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram, &revealFlagProgram,
+          &revealProgram, &histCopyProgram, &preProgram, &stateProgram})
         p->FreeGLResources();
     leanProgram.Release();
     leanUsed = false;

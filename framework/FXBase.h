@@ -23,6 +23,7 @@
 #include "framework/debris/DebrisParams.h"
 
 #include <string>
+#include <utility>
 
 namespace fx
 {
@@ -84,6 +85,9 @@ class FXBase : public ffglqs::Effect
     double HostTime() const { return hostTime; }
     // The debris layer (test modules inspect and drive it).
     DebrisLayer& Debris() { return debris; }
+    // Replaces the reveal program's fragment text (a test module breaks it to
+    // show the frame without reveal); empty: the built-in one.
+    void SetRevealText(std::string text) { revealText = std::move(text); }
     // Bars elapsed: grows by one when the host bar phase falls by more than 0.5.
     void UpdateBarCounter();
 
@@ -113,8 +117,9 @@ class FXBase : public ffglqs::Effect
     Size StabSize(const FrameContext& f) const;
     bool EnsureStabInput(Size size);
     bool EnsureRevealPair(Size size);
+    void ReleaseReveal();
     void StabilisePass(FrameContext& f);
-    void RevealPass(const FrameContext& f, Size size);
+    void RevealPass(const FrameContext& f);
     void HistoryStage(const FrameContext& f);
     void PreStage(const FrameContext& f);
     void StateStage(const FrameContext& f);
@@ -193,13 +198,15 @@ class FXBase : public ffglqs::Effect
     ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
         fieldStabProgram, inertiaProgram, blitProgram;
     bool blitFailed = false;
-    ffglex::FFGLShader inputStabProgram, revealProgram, histCopyProgram;
+    ffglex::FFGLShader inputStabProgram, revealFlagProgram, revealProgram, histCopyProgram;
     bool revealFailed = false;
+    std::string revealText; // empty: pass_reveal.glsl
 
     // "stab" stage: stabilised input and reveal field, both at the recorded size.
     bool stabActive = false, revealActive = false;
     int stabW = 0, stabH = 0;
     PingPong stabInput, revealPair;
+    RenderTarget revealFlag; // this frame's change flags, read by the reveal pass
     WarmUp stabInputWarm, revealWarm;
 
     // "hist" stage: the echo ring.

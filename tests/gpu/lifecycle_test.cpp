@@ -281,6 +281,45 @@ TEST(Lifecycle, TwoHundredCyclesLeaveNothingBehind)
 #endif
 }
 
+TEST(Lifecycle, TemporalServicesLeaveNothingBehind)
+{
+    // Every temporal service on (stabiliser, reveal with its change flags,
+    // four echoes, pre-pass, state pair), at full and at half render scale
+    // (the stabilised pair capped at the render size), with a size change of
+    // the host viewport in between: deinstantiation releases all of it.
+    auto& m = gputest::TestModule("TemporalAll");
+    ASSERT_TRUE(gputest::Context().Valid());
+    Host host(kW, kH);
+    std::string err;
+    {
+        fxhost::Instance warm(m);
+        ASSERT_TRUE(warm.Instantiate(kW, kH, err)) << err;
+        RunFrames(warm, host, 0, 2);
+    }
+    const Names baseline = Census();
+    for (int cycle = 0; cycle < 4; ++cycle)
+    {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        {
+            fxhost::Instance inst(m);
+            inst.checkState = true;
+            ASSERT_TRUE(inst.Instantiate(kW, kH, err)) << err;
+            EXPECT_TRUE(inst.Set("Motion_Mode", 1.0f, err)) << err;
+            EXPECT_TRUE(inst.Set("Render_Scale", cycle % 2 ? 3.0f : 1.0f, err)) << err;
+            RunFrames(inst, host, 0, 3);
+            const int half[4] = {0, 0, kW / 2, kH / 2};
+            host.Draw(3);
+            inst.SetTime(3 / 60.0);
+            EXPECT_EQ(inst.Process(host.out, &host.input, half), FF_SUCCESS);
+            EXPECT_TRUE(inst.Deinstantiate());
+            EXPECT_EQ(inst.stateError, "");
+        }
+        const Names now = Census();
+        ASSERT_EQ(Describe(Minus(now, baseline)), "") << "still alive after deinstantiation";
+        ASSERT_EQ(Describe(Minus(baseline, now)), "") << "host objects deleted";
+    }
+}
+
 // What a texture or framebuffer an instance made is for: its own, a pooled
 // scaled target (shared by instances of one render size), or a logo record
 // (mipmapped; shared by instances showing the same file, and the transparent

@@ -15,6 +15,9 @@
 #define TEMPORAL_ID "ZQ7T"
 #define TEMPORAL_NAME "Veyra Temporal"
 #endif
+#ifndef TEMPORAL_SETUP
+#define TEMPORAL_SETUP
+#endif
 
 namespace
 {
@@ -45,6 +48,7 @@ class TemporalProbe : public fx::FXBase
         AddParam(ParamRange::Create("Delay", 0.25f, 0.0f, 2.0f));
         EnableHistory(TEMPORAL_HISTORY, 1.0f, 0.1f);
         SetupEffect(kSource, 0, 0, 1);
+        TEMPORAL_SETUP
     }
 };
 
