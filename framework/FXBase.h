@@ -14,6 +14,7 @@
 #include "ffgl/ffglqs.h"
 #include "framework/FrameParams.h"
 #include "framework/LeanProgram.h"
+#include "framework/MainRegions.h"
 #include "framework/Pass.h"
 #include "framework/PerfLog.h"
 #include "framework/RenderTarget.h"
@@ -60,6 +61,10 @@ class FXBase : public ffglqs::Effect
     // Effect-constructor API.
     void SetMotionFieldPass(bool on) { motionFieldPass = on; }
     void SetBrandOverlay(bool on) { brandOverlay = on; }
+    // The effect's marks under `#if FX_REGION_MARKS` show only inside the
+    // regions MainRegions names: the main pass draws the program without them
+    // over the whole target and with them only there.
+    void SetRegionMarks(bool on) { regionMarks = on; }
     void SetupEffect(const std::string& source, int look3D, int autoDebris, int scopeKind);
 
     // Hooks.
@@ -68,6 +73,10 @@ class FXBase : public ffglqs::Effect
     virtual void AfterAnalysis() {}
     virtual void SetBrandUniforms(const ffglex::FFGLShader&) {}
     virtual void EndBrandDraw() {}
+    // The regions of this frame's main pass on a target of out.Width() x
+    // out.Height() pixels, from the uniforms already set on `program`. Every
+    // pixel where a region mark can show must lie in a region.
+    virtual void MainRegions(const ffglex::FFGLShader& /*program*/, MainRegionList& /*out*/) {}
 
     // ffglqs hooks.
     bool OnGLInit() override;
@@ -124,8 +133,13 @@ class FXBase : public ffglqs::Effect
     void PhysicsPass(const FrameContext& f);
     void InertiaPass(const FrameContext& f);
     void MainPass(const FrameContext& f, const RenderTarget* scaled);
+    // The region marks: inside the regions only, or over the whole target
+    // with every region's bits when the program without them is missing.
+    void DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split);
     template <typename SetUniforms>
-    void WarmOtherMainProgram(const PassInputs& inputs, SetUniforms&& setUniforms);
+    void WarmOtherMainPrograms(const PassInputs& inputs, SetUniforms&& setUniforms,
+                               const ffglex::FFGLShader& drawn,
+                               const ffglex::FFGLShader* drawnBase);
     void BlitPass(const FrameContext& f, const RenderTarget& scaled);
     // The "debris" stage, after the main pass drew into the debris target.
     void DebrisStage(const FrameContext& f, const DebrisParams& p);
@@ -144,6 +158,7 @@ class FXBase : public ffglqs::Effect
     bool motionFieldPass = false;
     bool motionReveal = false;
     bool genericInertia = false;
+    bool regionMarks = false;
     bool prePass = false;
     bool stateMemory = false;
     int historyFrames = 0;
@@ -173,6 +188,9 @@ class FXBase : public ffglqs::Effect
     // Programs.
     LeanProgram leanProgram;
     bool leanUsed = false;
+    // The full and the lean main program without the region marks.
+    LeanProgram baseProgram, leanBaseProgram;
+    MainRegionList regions;
     bool otherProgramDrawn = false;
     RenderTarget warmTarget; // one pixel: the first draw of the main program not in use
     ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
