@@ -699,17 +699,19 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
     }
     if (leanUsed) leanProgram.Use(*this, bpm, barPhase);
     setUniforms(prog);
+    bool drawn = true;
     if (regionMarks)
-        DrawRegionMarks(prog, target.viewport, split);
+        drawn = DrawRegionMarks(prog, target.viewport, split);
     else
         quad.Draw();
     if (!otherProgramDrawn)
-        WarmOtherMainPrograms(inputs, setUniforms, prog, split ? &base.Program() : nullptr);
+        WarmOtherMainPrograms(inputs, setUniforms, drawn ? &prog : nullptr,
+                              split ? &base.Program() : nullptr);
     AfterMainDraw();
     if (brandOverlay) EndBrandDraw();
 }
 
-void FXBase::DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split)
+bool FXBase::DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split)
 {
     regions.Begin(vp.w, vp.h);
     MainRegions(prog, regions);
@@ -718,9 +720,9 @@ void FXBase::DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp,
     {
         if (bitsAt >= 0) glUniform1ui(bitsAt, regions.AllBits());
         quad.Draw();
-        return;
+        return true;
     }
-    if (regions.Count() == 0) return;
+    if (regions.Count() == 0) return false;
     ScopedScissor scissor;
     glEnable(GL_SCISSOR_TEST);
     for (int i = 0; i < regions.Count(); ++i)
@@ -730,11 +732,12 @@ void FXBase::DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp,
         glScissor(vp.x + r.x0, vp.y + r.y0, r.x1 - r.x0, r.y1 - r.y0);
         quad.Draw();
     }
+    return true;
 }
 
 template <typename SetUniforms>
 void FXBase::WarmOtherMainPrograms(const PassInputs& inputs, SetUniforms&& setUniforms,
-                                   const ffglex::FFGLShader& drawn,
+                                   const ffglex::FFGLShader* drawn,
                                    const ffglex::FFGLShader* drawnBase)
 {
     // Once per GL lifetime, each main program not in use draws one pixel into
@@ -744,7 +747,7 @@ void FXBase::WarmOtherMainPrograms(const PassInputs& inputs, SetUniforms&& setUn
     otherProgramDrawn = true;
     if (!leanProgram.Ready() && !baseProgram.Ready()) return; // only the full program exists
     if (!warmTarget.Valid() && !warmTarget.Allocate(1, 1, GL_RGBA8)) return;
-    if (&shader != &drawn && &shader != drawnBase)
+    if (&shader != drawn && &shader != drawnBase)
     {
         PassScope warm(PassTarget(warmTarget), shader, inputs);
         setUniforms(shader);
@@ -753,7 +756,7 @@ void FXBase::WarmOtherMainPrograms(const PassInputs& inputs, SetUniforms&& setUn
     for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
     {
         const ffglex::FFGLShader& other = p->Program();
-        if (!p->Ready() || &other == &drawn || &other == drawnBase) continue;
+        if (!p->Ready() || &other == drawn || &other == drawnBase) continue;
         PassScope warm(PassTarget(warmTarget), other, inputs);
         p->Use(*this, bpm, barPhase);
         setUniforms(other);

@@ -135,10 +135,12 @@ class FXBase : public ffglqs::Effect
     void MainPass(const FrameContext& f, const RenderTarget* scaled);
     // The region marks: inside the regions only, or over the whole target
     // with every region's bits when the program without them is missing.
-    void DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split);
+    // False when there was no region to draw.
+    bool DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split);
+    // Main programs not drawn this frame (drawn and drawnBase may be null).
     template <typename SetUniforms>
     void WarmOtherMainPrograms(const PassInputs& inputs, SetUniforms&& setUniforms,
-                               const ffglex::FFGLShader& drawn,
+                               const ffglex::FFGLShader* drawn,
                                const ffglex::FFGLShader* drawnBase);
     void BlitPass(const FrameContext& f, const RenderTarget& scaled);
     // The "debris" stage, after the main pass drew into the debris target.
