@@ -115,12 +115,18 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
     genericInertia = WantsGenericInertia(source);
     MainSwitches sw{genericInertia, look3D != 0, motionReveal, brandOverlay};
     SetFragmentShader(BuildMainText(source, sw));
-    if (look3D != 0 || HasParam("Volume_3D"))
+    MainSwitches lean = sw;
+    lean.make3D = false;
+    lean.volume3D = false;
+    const bool leanWanted = look3D != 0 || HasParam("Volume_3D");
+    if (leanWanted) leanProgram.SetText(BuildMainText(source, lean));
+    if (regionMarks)
     {
-        MainSwitches lean = sw;
-        lean.make3D = false;
-        lean.volume3D = false;
-        leanProgram.SetText(BuildMainText(source, lean));
+        MainSwitches base = sw;
+        base.regionMarks = false;
+        baseProgram.SetText(BuildMainText(source, base));
+        lean.regionMarks = false;
+        if (leanWanted) leanBaseProgram.SetText(BuildMainText(source, lean));
     }
     if (prePass) preText = BuildPreText(source);
     if (stateMemory) stateText = BuildStateText(source);
@@ -143,7 +149,9 @@ bool FXBase::OnGLInit()
     if (!CompilePass(inputStabProgram, "pass_inputstab.glsl")) return false;
     if (!CompilePass(fieldStabProgram, "pass_fieldstab.glsl")) return false;
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
-    if (leanProgram.Wanted()) leanProgram.Compile(*this); // without it the full program draws
+    // Without these the full program draws (everywhere, for the base ones).
+    for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
+        if (p->Wanted()) p->Compile(*this);
     return true;
 }
 
@@ -661,12 +669,29 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
     // The lean program while the looks it leaves out are off.
     leanUsed = leanProgram.Ready() && LeanProgram::LooksOff(*this);
     const ffglex::FFGLShader& prog = leanUsed ? leanProgram.Program() : shader;
-    PassScope pass(scaled ? PassTarget(*scaled).Cleared() : PassTarget::Host(f.hostFbo, f.host),
-                   prog, b.inputs);
+    // With region marks: first the program without them over the whole target.
+    const LeanProgram& base = leanUsed ? leanBaseProgram : baseProgram;
+    const bool split = regionMarks && base.Ready();
+    const PassTarget target =
+        scaled ? PassTarget(*scaled).Cleared() : PassTarget::Host(f.hostFbo, f.host);
+    PassScope pass(target, split ? base.Program() : prog, b.inputs);
+    if (split)
+    {
+        base.Use(*this, bpm, barPhase);
+        SetMainUniforms(base.Program(), f, b);
+        quad.Draw();
+        glUseProgram(prog.GetGLID());
+        SetInputSamplers(prog, b.inputs);
+    }
     if (leanUsed) leanProgram.Use(*this, bpm, barPhase);
     SetMainUniforms(prog, f, b);
-    quad.Draw();
-    if (leanProgram.Ready() && !otherProgramDrawn) WarmOtherMainProgram(f, b);
+    bool drawn = true;
+    if (regionMarks)
+        drawn = DrawRegionMarks(prog, target.viewport, split);
+    else
+        quad.Draw();
+    if (!otherProgramDrawn)
+        WarmOtherMainPrograms(f, b, drawn ? &prog : nullptr, split ? &base.Program() : nullptr);
     AfterMainDraw();
     if (brandOverlay) EndBrandDraw();
 }
@@ -724,19 +749,56 @@ void FXBase::SetMainUniforms(const ffglex::FFGLShader& prog, const FrameContext&
     SetEffectUniforms(prog);
 }
 
-void FXBase::WarmOtherMainProgram(const FrameContext& f, const MainBindings& b)
+bool FXBase::DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split)
 {
-    // Once per GL lifetime, the main program not in use draws one pixel into
+    regions.Begin(vp.w, vp.h);
+    MainRegions(prog, regions);
+    const GLint bitsAt = prog.Location("fxRegionBits");
+    if (!split)
+    {
+        if (bitsAt >= 0) glUniform1ui(bitsAt, regions.AllBits());
+        quad.Draw();
+        return true;
+    }
+    if (regions.Count() == 0) return false;
+    ScopedScissor scissor;
+    glEnable(GL_SCISSOR_TEST);
+    for (int i = 0; i < regions.Count(); ++i)
+    {
+        const MainRegion& r = regions[i];
+        if (bitsAt >= 0) glUniform1ui(bitsAt, r.bits);
+        glScissor(vp.x + r.x0, vp.y + r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        quad.Draw();
+    }
+    return true;
+}
+
+void FXBase::WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
+                                   const ffglex::FFGLShader* drawn,
+                                   const ffglex::FFGLShader* drawnBase)
+{
+    // Once per GL lifetime, each main program not in use draws one pixel into
     // a scratch target with the same bindings, so that a renderer that
     // generates code at the first draw does it now, at start-up, and not in
     // the frame where a look is switched on.
     otherProgramDrawn = true;
+    if (!leanProgram.Ready() && !baseProgram.Ready()) return; // only the full program exists
     if (!warmTarget.Valid() && !warmTarget.Allocate(1, 1, GL_RGBA8)) return;
-    const ffglex::FFGLShader& other = leanUsed ? shader : leanProgram.Program();
-    PassScope warm(PassTarget(warmTarget), other, b.inputs);
-    if (!leanUsed) leanProgram.Use(*this, bpm, barPhase);
-    SetMainUniforms(other, f, b);
-    quad.Draw();
+    if (&shader != drawn && &shader != drawnBase)
+    {
+        PassScope warm(PassTarget(warmTarget), shader, b.inputs);
+        SetMainUniforms(shader, f, b);
+        quad.Draw();
+    }
+    for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
+    {
+        const ffglex::FFGLShader& other = p->Program();
+        if (!p->Ready() || &other == drawn || &other == drawnBase) continue;
+        PassScope warm(PassTarget(warmTarget), other, b.inputs);
+        p->Use(*this, bpm, barPhase);
+        SetMainUniforms(other, f, b);
+        quad.Draw();
+    }
 }
 
 void FXBase::DebrisStage(const FrameContext& f, const DebrisParams& p)
@@ -856,6 +918,8 @@ void FXBase::ReleaseGL()
           &revealProgram, &histCopyProgram, &preProgram, &stateProgram})
         p->FreeGLResources();
     leanProgram.Release();
+    baseProgram.Release();
+    leanBaseProgram.Release();
     leanUsed = false;
     otherProgramDrawn = false;
     warmTarget.Release();

@@ -14,6 +14,7 @@
 #include "ffgl/ffglqs.h"
 #include "framework/FrameParams.h"
 #include "framework/LeanProgram.h"
+#include "framework/MainRegions.h"
 #include "framework/Pass.h"
 #include "framework/PerfLog.h"
 #include "framework/RenderTarget.h"
@@ -61,6 +62,10 @@ class FXBase : public ffglqs::Effect
     // Effect-constructor API.
     void SetMotionFieldPass(bool on) { motionFieldPass = on; }
     void SetBrandOverlay(bool on) { brandOverlay = on; }
+    // The effect's marks under `#if FX_REGION_MARKS` show only inside the
+    // regions MainRegions names: the main pass draws the program without them
+    // over the whole target and with them only there.
+    void SetRegionMarks(bool on) { regionMarks = on; }
     void SetupEffect(const std::string& source, int look3D, int autoDebris, int scopeKind);
 
     // Hooks.
@@ -69,6 +74,10 @@ class FXBase : public ffglqs::Effect
     virtual void AfterAnalysis() {}
     virtual void SetBrandUniforms(const ffglex::FFGLShader&) {}
     virtual void EndBrandDraw() {}
+    // The regions of this frame's main pass on a target of out.Width() x
+    // out.Height() pixels, from the uniforms already set on `program`. Every
+    // pixel where a region mark can show must lie in a region.
+    virtual void MainRegions(const ffglex::FFGLShader& /*program*/, MainRegionList& /*out*/) {}
 
     // ffglqs hooks.
     bool OnGLInit() override;
@@ -145,7 +154,14 @@ class FXBase : public ffglqs::Effect
     void CollectMainInputs(const FrameContext& f, MainBindings& b) const;
     void SetMainUniforms(const ffglex::FFGLShader& prog, const FrameContext& f,
                          const MainBindings& b);
-    void WarmOtherMainProgram(const FrameContext& f, const MainBindings& b);
+    // The region marks: inside the regions only, or over the whole target
+    // with every region's bits when the program without them is missing.
+    // False when there was no region to draw.
+    bool DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split);
+    // Main programs not drawn this frame (drawn and drawnBase may be null).
+    void WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
+                               const ffglex::FFGLShader* drawn,
+                               const ffglex::FFGLShader* drawnBase);
     void BlitPass(const FrameContext& f, const RenderTarget& scaled);
     // The "debris" stage, after the main pass drew into the debris target.
     void DebrisStage(const FrameContext& f, const DebrisParams& p);
@@ -164,6 +180,7 @@ class FXBase : public ffglqs::Effect
     bool motionFieldPass = false;
     bool motionReveal = false;
     bool genericInertia = false;
+    bool regionMarks = false;
     bool prePass = false;
     bool stateMemory = false;
     int historyFrames = 0;
@@ -193,6 +210,9 @@ class FXBase : public ffglqs::Effect
     // Programs.
     LeanProgram leanProgram;
     bool leanUsed = false;
+    // The full and the lean main program without the region marks.
+    LeanProgram baseProgram, leanBaseProgram;
+    MainRegionList regions;
     bool otherProgramDrawn = false;
     RenderTarget warmTarget; // one pixel: the first draw of the main program not in use
     ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,

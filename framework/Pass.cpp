@@ -25,8 +25,14 @@ PassScope::PassScope(const PassTarget& target, const ffglex::FFGLShader& program
         const PassInput& in = inputs[i];
         const int unit = in.unit >= 0 ? in.unit : i;
         bound[i].emplace(static_cast<GLuint>(unit), in.texture);
-        program.Set(in.sampler, unit);
     }
+    SetInputSamplers(program, inputs);
     glActiveTexture(GL_TEXTURE0);
+}
+
+void SetInputSamplers(const ffglex::FFGLShader& program, const PassInputs& inputs)
+{
+    for (int i = 0; i < inputs.Count(); ++i)
+        program.Set(inputs[i].sampler, inputs[i].unit >= 0 ? inputs[i].unit : i);
 }
 } // namespace fx

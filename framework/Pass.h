@@ -103,6 +103,10 @@ class PassScope
     std::optional<ffglex::Scoped2DTextureBinding> bound[kMaxPassInputs];
 };
 
+// Points the sampler of every input at its unit on `program`, which must be in
+// use: for a second program drawn inside one PassScope.
+void SetInputSamplers(const ffglex::FFGLShader& program, const PassInputs& inputs);
+
 template <typename SetUniforms>
 void RunPass(const PassTarget& target, const ffglex::FFGLShader& program,
              const ffglex::FFGLScreenQuad& quad, const PassInputs& inputs,

@@ -152,8 +152,11 @@ std::string BuildMainText(const std::string& effectSource, const MainSwitches& s
     text += Flag(sw.brand);
     text += "\n#define FX_VOLUME_3D ";
     text += Flag(sw.volume3D);
+    text += "\n#define FX_REGION_MARKS ";
+    text += Flag(sw.regionMarks);
     text += "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
-            "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
+            "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\nuniform uint "
+            "fxRegionBits;\n";
     text += UnitDefines();
     text += Resource("safe_math.glsl");
     text += SanitiseMath(Resource("common.glsl") + "\n" + RewriteEffectSource(effectSource) + "\n" +

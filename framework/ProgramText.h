@@ -36,6 +36,10 @@ struct MainSwitches
     bool motionReveal;    // FX_MOTION_REVEAL
     bool brand;           // FX_BRAND
     bool volume3D = true; // FX_VOLUME_3D: effects may leave their volume look out at 0
+    // FX_REGION_MARKS: 0 leaves out the marks an effect draws only inside the
+    // regions it names per frame (FXBase::MainRegions); fxRegionBits is the
+    // bit set the effect gave the region being drawn.
+    bool regionMarks = true;
 };
 
 // The main program text (everything after the SDK header and the parameter

@@ -38,7 +38,15 @@ ZEPH_HeatSweep::ZEPH_HeatSweep()
         },
         true, 1, 2);
 
+    SetRegionMarks(true);
     SetupEffect(std::string(fxres::Text("heatsweep.glsl")), 1, 5, 2);
 }
 
 ZEPH_HeatSweep::~ZEPH_HeatSweep() = default;
+
+void ZEPH_HeatSweep::MainRegions(const ffglex::FFGLShader& program, fx::MainRegionList& out)
+{
+    hud = heatsweep::HudInputs();
+    heatsweep::ReadHudInputs(program, hud);
+    heatsweep::PlaceHudRegions(hud, out);
+}

@@ -156,8 +156,8 @@ void scaleMarks( inout vec4 hud, vec2 Pu, float A, float px )
     }
 }
 
-// Geometry of tracked person i in P space, shared by the reach test and the
-// marks.
+// Geometry of tracked person i in P space. The C++ side (HudRegions.cpp)
+// repeats it to place the regions the marks are drawn in.
 struct Person
 {
     float al;     // alpha x Labels
@@ -190,36 +190,6 @@ Person person( int i )
     p.tagW = max( brandW( p.nk ) * p.th + p.th * 1.2, p.hs.x * 2.0 * 0.85 );
     p.numOrg = vec2( p.to.x + p.tagW - p.th * 4.4, p.to.y - p.th * 0.95 );
     return p;
-}
-
-// True when anything person p draws can touch Pu: p is visible enough and Pu
-// lies in the box around all of its marks.
-bool personReaches( Person p, vec2 Pu, float px )
-{
-    if( p.al < 0.02 ) return false;
-    float lw = 1.2 * px;
-    float pad = lw + 2.0 * px;
-    vec2 bmin = min( min( p.lo, p.hi ), p.c - max( 0.013, abs( p.hr ) ) );
-    bmin = min( bmin, vec2( p.numOrg.x, min( min( p.lo.y - 0.03, p.hc.y ),
-                                             min( p.numOrg.y, p.to.y - p.th * 0.04 ) ) ) ) - pad;
-    vec2 bmax = max( max( p.lo, p.hi ), p.c + max( 0.013, abs( p.hr ) ) );
-    bmax = max( bmax, vec2( p.to.x + p.tagW, max( p.to.y + p.th, p.hc.y + abs( p.hr ) ) ) ) + pad;
-    return !( any( lessThan( Pu, bmin ) ) || any( greaterThan( Pu, bmax ) ) );
-}
-
-// One bit per tracked person whose marks can touch Pu. A cheap pass over
-// every track, so that the full marks run only for the few near the pixel.
-uint peopleNear( vec2 Pu, float px )
-{
-    uint hits = 0u;
-    // A bound the compiler cannot unroll: the loop stops after the valid
-    // tracks instead of running all sixteen.
-    int n = clamp( blobCount, 0, MAXB );
-    for( int i = 0; i < n; ++i )
-    {
-        if( personReaches( person( i ), Pu, px ) ) hits |= 1u << uint( i );
-    }
-    return hits;
 }
 
 // Frame, centre cross, head corners, name tag, temperature and foot marker of
@@ -266,10 +236,14 @@ void personMarks( inout vec4 hud, Person p, vec2 Pu, float px )
         hudMark( hud, vec3( 0.95 ), al );
 }
 
-// Marks of every tracked person near Pu, in track order.
+// Marks of the tracked people whose marks may reach the region being drawn
+// (one bit each in fxRegionBits, set on the CPU from their boxes), in track
+// order. The marks of a person are exactly nothing away from its own regions,
+// so the bits only have to include every person that reaches.
 void peopleMarks( inout vec4 hud, vec2 Pu, float px )
 {
-    uint hits = peopleNear( Pu, px );
+    uint valid = ( 1u << uint( clamp( blobCount, 0, MAXB ) ) ) - 1u;
+    uint hits = fxRegionBits & valid;
     if( hits == 0u ) return;
     do
     {
@@ -354,8 +328,11 @@ void main()
     }
     float alpha = max( max( m, gh * 0.6 ), Background );
 
-    // The HUD sits at the undisplaced screen position.
+    // The HUD sits at the undisplaced screen position. Only the regions the
+    // C++ side names (HudRegions.cpp) are drawn with it; everywhere else it is
+    // transparent and the program runs without it.
     vec4 hud = vec4( 0.0 );
+#if FX_REGION_MARKS
     vec2 Pu = toP( fxUV0 / maxUV );
     float A = ASPECT();
     float px = PX();
@@ -365,6 +342,7 @@ void main()
         peopleMarks( hud, Pu, px );
         captionMarks( hud, Pu, A, px );
     }
+#endif
     hudOver( col, alpha, hud );
 
     fragColor = finish( col, alpha, uv, s4 );

@@ -4,6 +4,9 @@
 // whitespace-separated numbers: the blobCount to upload, then six numbers per
 // entry (box x0, y0, x1, y1 in uv, alpha, id); entries may go beyond the count
 // and are uploaded all the same. Unset, the tracker's uniforms are used.
+// With HEATBLOBS_WHOLE in the environment the HUD is drawn over the whole
+// picture (one region carrying every person the HUD regions name), as a
+// program without regions would draw it: tests compare the two.
 #include "effects/heatsweep/ZEPH_HeatSweep.h"
 #include "ffgl/FFGLPluginInfo.h"
 #include "platform/Platform.h"
@@ -49,6 +52,17 @@ class HeatBlobs : public ZEPH_HeatSweep
         loc = program.Location("blobInfo[0]");
         if (loc >= 0) glUniform4fv(loc, 16, &info[0][0]);
         program.Set("blobCount", count);
+    }
+
+    void MainRegions(const ffglex::FFGLShader& program, fx::MainRegionList& out) override
+    {
+        ZEPH_HeatSweep::MainRegions(program, out);
+        bool found = false;
+        fxplat::GetEnv("HEATBLOBS_WHOLE", &found);
+        if (!found) return;
+        const uint32_t all = out.AllBits();
+        out.Begin(out.Width(), out.Height());
+        out.Add(0.0, 0.0, out.Width(), out.Height(), 0.0, all);
     }
 };
 

@@ -107,9 +107,10 @@ TEST(ProgramText, MainTextPiecesInOrder)
 
     const std::string head = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n"
                              "#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
-                             "#define FX_VOLUME_3D 1\n"
+                             "#define FX_VOLUME_3D 1\n#define FX_REGION_MARKS 1\n"
                              "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
-                             "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
+                             "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n"
+                             "uniform uint fxRegionBits;\n";
     ASSERT_EQ(t.compare(0, head.size(), head), 0) << t.substr(0, head.size());
 
     const size_t safe = t.find("float fxPow(");
@@ -160,6 +161,14 @@ TEST(ProgramText, HeatSweepSwitchLines)
               0u);
     EXPECT_NE(src.find("#if FX_VOLUME_3D"), std::string::npos);
     EXPECT_EQ(lean.substr(lean.find("vec2 fxUV;")), t.substr(t.find("vec2 fxUV;")));
+
+    // The base text: the region marks switched off, the rest alike.
+    MainSwitches baseSwitches{WantsGenericInertia(src), false, false, true, false};
+    baseSwitches.regionMarks = false;
+    const std::string base = BuildMainText(src, baseSwitches);
+    EXPECT_NE(base.find("#define FX_VOLUME_3D 0\n#define FX_REGION_MARKS 0\n"), std::string::npos);
+    EXPECT_NE(src.find("#if FX_REGION_MARKS"), std::string::npos);
+    EXPECT_EQ(base.substr(base.find("vec2 fxUV;")), t.substr(t.find("vec2 fxUV;")));
 }
 
 struct PassCase
