@@ -772,6 +772,68 @@ TEST(DebrisComposite, EveryMaterialGivesValidPremultipliedOutputAndBinsChangeNoP
     }
 }
 
+TEST(DebrisComposite, TheCompositeCoversTheHostViewportAndTileCullingChangesNoPixel)
+{
+    // A host viewport with an offset and a size that is no multiple of the
+    // 16-pixel tiles, inside a bigger framebuffer filled with magenta: every
+    // pixel of the viewport gets the composite, none outside it; drawing only
+    // the tiles with pieces gives exactly the pixels of drawing everything.
+    const int vp[4] = {13, 7, 171, 99};
+    Probe rig(203, 117);
+    rig.Set("Show", 1.0f);
+    rig.Set("Sim", 0.0f);
+    rig.Set("Material", static_cast<float>(kSolid));
+    rig.Set("Debris", 1.0f);
+    rig.Set("FxAlphaTop", 0.5f);
+    rig.Set("FxAlphaBottom", 0.0f);
+    rig.Set("TileGrey", 0.6f);
+    rig.Set("TileAlpha", 1.0f);
+    auto frame = [&](float bins)
+    {
+        rig.Set("Bins", bins);
+        glBindFramebuffer(GL_FRAMEBUFFER, rig.out.fbo);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        rig.inst->SetTime(0.0);
+        EXPECT_EQ(rig.inst->Process(rig.out, &rig.input, vp), ffgl::FF_SUCCESS);
+        EXPECT_EQ(rig.inst->stateError, "");
+        return rig.out.Read();
+    };
+    rig.Inject({});
+    const auto picture = frame(1.0f);
+    rig.Inject({{0, Still(0.47f, 0.7f, -0.5f, 0.04f)},    // front, across tile edges
+                {9, Still(0.8f, 0.2f, 0.0f, 0.03f)},      // back, where the picture is clear
+                {40, Still(0.2f, 0.05f, 0.0f, 0.03f)},    // on the floor: a shadow
+                {95, Still(0.99f, 0.97f, 0.0f, 0.02f)}}); // in the last, partial tiles
+    const auto culled = frame(1.0f);
+    const auto all = frame(0.0f);
+    gputest::ExpectImagesNear("debris_tile_culling", culled, all, rig.w, rig.h, 0);
+    int magentaInside = 0, touchedOutside = 0, drawn = 0, drawnLastTiles = 0;
+    for (int y = 0; y < rig.h; ++y)
+        for (int x = 0; x < rig.w; ++x)
+        {
+            const size_t k = (static_cast<size_t>(y) * rig.w + x) * 4;
+            const uint8_t* p = &culled[k];
+            const bool magenta = p[0] == 255 && p[1] == 0 && p[2] == 255 && p[3] == 255;
+            const bool inside = x >= vp[0] && x < vp[0] + vp[2] && y >= vp[1] && y < vp[1] + vp[3];
+            if (inside)
+            {
+                magentaInside += magenta || (picture[k] == 255 && picture[k + 1] == 0);
+                const bool piece = std::memcmp(p, &picture[k], 4) != 0;
+                drawn += piece;
+                drawnLastTiles += piece && x - vp[0] >= 160 && y - vp[1] >= 96;
+            }
+            else
+                touchedOutside += !magenta;
+        }
+    EXPECT_EQ(magentaInside, 0);
+    EXPECT_EQ(touchedOutside, 0);
+    EXPECT_GT(drawn, 30) << "pieces and shadow drawn";
+    EXPECT_GT(drawnLastTiles, 0) << "the piece in the corner tile drawn";
+    EXPECT_TRUE(ValidPremultiplied(culled));
+}
+
 // --- the frame loop ---------------------------------------------------------------
 
 void MovingFigure(Rig& rig, int f)
