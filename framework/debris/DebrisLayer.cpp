@@ -12,7 +12,8 @@ namespace
 {
 constexpr int kAtlasW = 384, kAtlasH = 256, kBinTile = 16;
 const char* const kTexts[DebrisLayer::kProgramCount] = {"debris_sim.glsl", "debris_atlas.glsl",
-                                                        "debris_bin.glsl", "debris_render.glsl"};
+                                                        "debris_bin.glsl", "debris_render.glsl",
+                                                        "debris_plain.glsl"};
 
 float Aspect(int w, int h)
 {
@@ -20,13 +21,16 @@ float Aspect(int w, int h)
 }
 } // namespace
 
-std::string DebrisLayer::FragmentText(Program p)
+std::string DebrisLayer::FragmentText(Program p, int shape)
 {
-    if (p < 0 || p >= kProgramCount) return std::string();
+    if (p < 0 || p >= kProgramCount || shape < 0 || shape >= kShapes) return std::string();
     std::string text(fxres::Text(kTexts[p]));
     // The bin and render texts share the piece functions, put after the version line.
-    if (p == kBin || p == kRender)
+    if (p == kBin)
         text = "#version 410 core\n" + std::string(fxres::Text("debris_piece.glsl")) + text;
+    if (p == kRender)
+        text = "#version 410 core\n#define SHAPE " + std::to_string(shape) + "\n" +
+               std::string(fxres::Text("debris_piece.glsl")) + text;
     return text;
 }
 
@@ -35,9 +39,17 @@ bool DebrisLayer::CompileAll()
     bool ok = true;
     for (int p = 0; p < kProgramCount && ok; ++p)
     {
+        if (p == kRender) continue;
         const std::string text =
             override[p].empty() ? FragmentText(static_cast<Program>(p)) : override[p];
         ok = !text.empty() && programs[p].Compile(ffglex::kPassVertexShader, text);
+    }
+    const std::string tiles(fxres::Text("debris_tiles.glsl"));
+    for (int s = 0; s < kShapes && ok; ++s)
+    {
+        const std::string text =
+            override[kRender].empty() ? FragmentText(kRender, s) : override[kRender];
+        ok = !text.empty() && !tiles.empty() && shapes[s].Compile(tiles, text);
     }
     if (!ok)
     {
@@ -51,7 +63,9 @@ bool DebrisLayer::Ready(int w, int h)
 {
     if (w <= 0 || h <= 0) return false;
     bool compiled = true;
-    for (const auto& p : programs)
+    for (int p = 0; p < kProgramCount; ++p)
+        compiled = compiled && (p == kRender || programs[p].IsReady());
+    for (const auto& p : shapes)
         compiled = compiled && p.IsReady();
     if (!compiled && (compileFailed || !CompileAll())) return false;
 
@@ -188,28 +202,44 @@ bool DebrisLayer::Render(const DebrisFrame& f, const ffglex::FFGLScreenQuad& qua
                 p.Set("allPieces", binning ? 0.0f : 1.0f);
             });
 
-    // The composite, into the host framebuffer at the host viewport.
+    // The composite, into the host framebuffer at the host viewport: the
+    // picture alone everywhere, then the tiles that list a piece (or, without
+    // binning, the whole viewport) with the pieces.
+    if (!tileVao) glGenVertexArrays(1, &tileVao);
+    if (!tileVao) return false;
     const Viewport host{f.hostVp[0], f.hostVp[1], vw, vh};
-    RunPass(PassTarget::Host(f.hostFbo, host), programs[kRender], quad,
-            {{"fxTex", fx->Texture()},
-             {"atlasTex", atlas[index].Texture()},
-             {"s0Tex", state[0][index].Texture()},
-             {"s1Tex", state[1][index].Texture()},
-             {"s2Tex", state[2][index].Texture()},
-             {"s3Tex", state[3][index].Texture()},
-             {"binTex", bins.Texture()}},
-            [&](const ffglex::FFGLShader& p)
-            {
-                setPiece(p);
-                p.Set("binOrigin", static_cast<float>(host.x), static_cast<float>(host.y));
-                p.Set("ptime", ptime);
-                p.Set("mLife", m.mLife);
-                p.Set("mTwinkle", m.mTwinkle);
-                p.Set("mAdditive", m.mAdditive);
-                p.Set("mQuant", m.mQuant);
-                p.Set("mFlutW", m.mFlutW);
-                p.Set("mShape", m.mShape);
-            });
+    const PassTarget hostTarget = PassTarget::Host(f.hostFbo, host);
+    auto setViewport = [&](const ffglex::FFGLShader& p)
+    {
+        p.Set("hostVp", static_cast<float>(host.x), static_cast<float>(host.y),
+              static_cast<float>(vw), static_cast<float>(vh));
+    };
+    if (binning)
+        RunPass(hostTarget, programs[kPlain], quad, {{"fxTex", fx->Texture()}}, setViewport);
+    const int shape = (m.mShape >= 0 && m.mShape < kShapes - 1) ? m.mShape : kShapes - 1;
+    const ffglex::FFGLShader& prog = shapes[shape];
+    PassScope pass(hostTarget, prog,
+                   {{"fxTex", fx->Texture()},
+                    {"atlasTex", atlas[index].Texture()},
+                    {"s0Tex", state[0][index].Texture()},
+                    {"s1Tex", state[1][index].Texture()},
+                    {"s2Tex", state[2][index].Texture()},
+                    {"s3Tex", state[3][index].Texture()},
+                    {"binTex", bins.Texture()}});
+    setPiece(prog);
+    setViewport(prog);
+    prog.Set("ptime", ptime);
+    prog.Set("mLife", m.mLife);
+    prog.Set("mTwinkle", m.mTwinkle);
+    prog.Set("mAdditive", m.mAdditive);
+    prog.Set("mQuant", m.mQuant);
+    prog.Set("mFlutW", m.mFlutW);
+    prog.Set("vpSize", static_cast<float>(vw), static_cast<float>(vh));
+    prog.Set("tilePx", binning ? static_cast<float>(kBinTile) : static_cast<float>(vw + vh));
+    prog.Set("tilesX", binning ? bw : 1);
+    prog.Set("cullEmpty", binning ? 1.0f : 0.0f);
+    ffglex::ScopedVertexArrayBinding vao(tileVao);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, binning ? bw * bh : 1);
     return true;
 }
 
@@ -226,6 +256,8 @@ void DebrisLayer::ReleasePrograms()
 {
     for (auto& p : programs)
         p.FreeGLResources();
+    for (auto& p : shapes)
+        p.FreeGLResources();
 }
 
 void DebrisLayer::ReleaseTargets()
@@ -237,6 +269,8 @@ void DebrisLayer::ReleaseTargets()
     atlas[0].Release();
     atlas[1].Release();
     bins.Release();
+    if (tileVao) glDeleteVertexArrays(1, &tileVao);
+    tileVao = 0;
 }
 
 void DebrisLayer::Release()

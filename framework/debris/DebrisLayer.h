@@ -7,8 +7,9 @@
 //   - the atlas pass captures the look of each newly born piece into its
 //     32 x 32 tile of a 12 x 8 atlas;
 //   - the bin pass lists, per 16 x 16 pixel tile of the output, the pieces
-//     that can touch it; the render pass composites pieces and effect output
-//     into the host framebuffer.
+//     that can touch it; the plain pass puts the effect output into the host
+//     framebuffer, and the render pass (one program per shape) composites
+//     pieces and effect output over it on the tiles that list a piece.
 // FXBase asks Ready() in its main stage (and then draws the effect into
 // Target()), and calls RunStage() as its "debris" stage.
 #include "ffgl/ffglex.h"
@@ -44,9 +45,11 @@ class DebrisLayer
         kSim = 0,
         kAtlas,
         kBin,
-        kRender,
+        kRender, // one program per shape
+        kPlain,
         kProgramCount
     };
+    static constexpr int kShapes = 9;
 
     // Readiness check for a render size: compiles the programs on first use (a
     // failure is remembered until Release), takes the shared debris target of
@@ -81,11 +84,14 @@ class DebrisLayer
     float PieceClock() const { return ptime; }
     void SetFrameCounter(int n) { frames = n; }
     void SetPieceClock(float t) { ptime = t; }
-    // Off: every pixel visits all 96 pieces (the same pixels, slower).
+    // Off: the render pass draws the whole viewport and every pixel visits
+    // all 96 pieces (the same pixels, slower).
     void SetBinning(bool on) { binning = on; }
-    // A program's fragment text as compiled (empty for an unknown program).
-    static std::string FragmentText(Program p);
-    // Replaces a program's fragment text before it is compiled (test modules).
+    // A program's fragment text as compiled, for the render program that of a
+    // shape 0..8 (empty for an unknown program or shape).
+    static std::string FragmentText(Program p, int shape = 0);
+    // Replaces a program's fragment text before it is compiled (test modules;
+    // for kRender, that of every shape).
     void SetFragmentText(Program p, std::string text) { override[p] = std::move(text); }
 
   private:
@@ -94,7 +100,9 @@ class DebrisLayer
     void ReleaseTargets();
     bool StateExists() const { return state[0][0].Valid(); }
 
-    ffglex::FFGLShader programs[kProgramCount];
+    ffglex::FFGLShader programs[kProgramCount]; // kRender unused: see shapes
+    ffglex::FFGLShader shapes[kShapes];         // the render program per shape
+    GLuint tileVao = 0;                         // attribute-less, for the tile quads
     std::string override[kProgramCount];
     bool compileFailed = false;
     bool binning = true;

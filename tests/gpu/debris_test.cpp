@@ -9,6 +9,7 @@
 
 #include "framework/debris/DebrisMaterial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -614,6 +615,129 @@ TEST(DebrisComposite, DigitalPiecesSnapToAGridOfTheirSize)
     EXPECT_GT(drawn, 30u);
 }
 
+TEST(DebrisComposite, DigitalPiecesBlinkOffInTheirOwnSlots)
+{
+    // Two pieces far apart; per 1/15 s slot each is off when the hash of its
+    // index and the slot is below 0.18, independently of the other.
+    Composite rig(kDigital);
+    rig.Set("TileGrey", 0.8f);
+    rig.Set("TileAlpha", 1.0f);
+    rig.Set("FxAlphaTop", 0.0f);
+    rig.Set("FxAlphaBottom", 0.0f);
+    const int pieces[2] = {0, 7};
+    const float xs[2] = {0.25f, 0.75f};
+    int off[2] = {0, 0}, on[2] = {0, 0};
+    for (int slot = 0; slot < 40; ++slot)
+    {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        const float clock = (static_cast<float>(slot) + 0.5f) / 15.0f;
+        rig.Inject({{pieces[0], Still(xs[0], 0.5f, 0.0f, 0.05f)},
+                    {pieces[1], Still(xs[1], 0.5f, 0.0f, 0.05f)}},
+                   "clock=" + std::to_string(clock));
+        rig.Frame();
+        for (int k = 0; k < 2; ++k)
+        {
+            const bool shown = H(static_cast<float>(pieces[k]), std::floor(clock * 15.0f)) >= 0.18f;
+            int drawn = 0;
+            for (int y = 0; y < rig.h; ++y)
+                for (int x = k * rig.w / 2; x < (k + 1) * rig.w / 2; ++x)
+                    drawn += rig.At(x, y).a > 0;
+            EXPECT_EQ(drawn > 0, shown) << "piece " << pieces[k] << ": " << drawn << " pixels";
+            ++(shown ? on[k] : off[k]);
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_GT(off[k], 0) << "piece " << pieces[k] << " never blinked off";
+        EXPECT_GT(on[k], off[k]) << "piece " << pieces[k];
+    }
+}
+
+// The composite of one still "Gas Fire" puff (phase 0, angle 0, tilt 0, z 0,
+// tile of opaque grey g) over a clear picture, from the formulas: premultiplied
+// (red, alpha) at (dx, dy) from its centre, in picture heights.
+std::pair<float, float> GasPuff(float dx, float dy, float size, float life, float g)
+{
+    auto smooth = [](float e0, float e1, float x)
+    {
+        const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    const float expand = 2.2f, lifeTime = 2.0f, additive = 0.5f;
+    const float ext = size * (1.0f + expand) * 1.7f;
+    if (dx * dx + dy * dy > ext * ext) return {0.0f, 0.0f};
+    const float age = (1.0f - life) * lifeTime;
+    const float endB = 1.0f - smooth(0.0f, 0.5f, life);
+    const float grow = 1.0f + expand * (1.0f - life);
+    const float sz = size * grow * (1.0f + 0.35f * endB);
+    const float lx = dx / sz, ly = dy / sz;
+    const float rot = age * 0.6f;
+    const float o1x = std::cos(rot) * 0.45f, o1y = std::sin(rot) * 0.45f;
+    const float o2x = std::cos(-rot) * 0.4f, o2y = std::sin(-rot) * 0.4f;
+    auto sq = [](float x, float y) { return x * x + y * y; };
+    float m = (std::exp(-2.2f * sq(lx, ly)) + 0.7f * std::exp(-3.0f * sq(lx - o1x, ly - o1y)) +
+               0.6f * std::exp(-3.5f * sq(lx - o2x, ly - o2y))) *
+              0.32f;
+    m /= grow * grow; // the same mass over a bigger area
+    const float blob = std::exp(-1.6f * sq(lx, ly)) * 0.85f;
+    m = (m + (std::min(m, blob) + 0.35f * blob - m) * endB) * (1.0f - 0.85f * endB);
+    m *= smooth(0.0f, 0.3f, life);
+    if (m <= 0.001f) return {0.0f, 0.0f};
+    const float col = g * 0.72f; // variety of phase 0
+    const float glow = col * m * additive;
+    const float backR = col * (1.0f - additive) * m, backA = (1.0f - additive) * m;
+    return {backR + glow * (1.0f - backA), backA + std::min(glow, 1.0f) * (1.0f - backA)};
+}
+
+TEST(DebrisComposite, GasFirePuffsGrowOverTheirLife)
+{
+    // One puff at the centre at several ages, every pixel against the formulas;
+    // the area it covers grows as its life runs down.
+    Probe rig(384, 216);
+    rig.Set("Show", 1.0f);
+    rig.Set("Sim", 0.0f);
+    rig.Set("Material", static_cast<float>(kGas));
+    rig.Set("Debris", 1.0f);
+    rig.Set("FxAlphaTop", 0.0f);
+    rig.Set("FxAlphaBottom", 0.0f);
+    const float g = 0.9f, size = 0.05f, aspect = 384.0f / 216.0f;
+    rig.Set("TileGrey", g);
+    rig.Set("TileAlpha", 1.0f);
+    int lastCovered = 0;
+    for (float life : {1.0f, 0.7f, 0.45f, 0.2f})
+    {
+        SCOPED_TRACE("life " + std::to_string(life));
+        Piece p = Still(0.5f, 0.5f, 0.0f, size);
+        p.life = life;
+        p.grav = -0.9f;
+        rig.Inject({{3, p}});
+        rig.Frame();
+        int covered = 0, bad = 0;
+        for (int y = 0; y < rig.h; ++y)
+            for (int x = 0; x < rig.w; ++x)
+            {
+                const float dx = ((x + 0.5f) / rig.w - 0.5f) * aspect,
+                            dy = (y + 0.5f) / rig.h - 0.5f;
+                const auto [r, a] = GasPuff(dx, dy, size, life, g);
+                const Rgba px = rig.At(x, y);
+                covered += px.a > 0;
+                if (std::abs(px.a - a * 255.0f) > 2.0f || std::abs(px.r - r * 255.0f) > 2.0f)
+                {
+                    if (++bad <= 5)
+                        ADD_FAILURE()
+                            << "pixel " << x << "," << y << ": (" << int(px.r) << ", " << int(px.a)
+                            << ") expected (" << r * 255.0f << ", " << a * 255.0f << ")";
+                }
+            }
+        EXPECT_EQ(bad, 0);
+        if (life > 0.4f)
+        {
+            EXPECT_GT(covered, lastCovered) << "the puff grows";
+        }
+        lastCovered = covered;
+    }
+}
+
 TEST(DebrisComposite, EveryMaterialGivesValidPremultipliedOutputAndBinsChangeNoPixel)
 {
     for (int material = kAuto; material <= kDigital; ++material)
@@ -646,6 +770,68 @@ TEST(DebrisComposite, EveryMaterialGivesValidPremultipliedOutputAndBinsChangeNoP
         rig.Frame();
         EXPECT_NE(rig.ReadAll(), binned);
     }
+}
+
+TEST(DebrisComposite, TheCompositeCoversTheHostViewportAndTileCullingChangesNoPixel)
+{
+    // A host viewport with an offset and a size that is no multiple of the
+    // 16-pixel tiles, inside a bigger framebuffer filled with magenta: every
+    // pixel of the viewport gets the composite, none outside it; drawing only
+    // the tiles with pieces gives exactly the pixels of drawing everything.
+    const int vp[4] = {13, 7, 171, 99};
+    Probe rig(203, 117);
+    rig.Set("Show", 1.0f);
+    rig.Set("Sim", 0.0f);
+    rig.Set("Material", static_cast<float>(kSolid));
+    rig.Set("Debris", 1.0f);
+    rig.Set("FxAlphaTop", 0.5f);
+    rig.Set("FxAlphaBottom", 0.0f);
+    rig.Set("TileGrey", 0.6f);
+    rig.Set("TileAlpha", 1.0f);
+    auto frame = [&](float bins)
+    {
+        rig.Set("Bins", bins);
+        glBindFramebuffer(GL_FRAMEBUFFER, rig.out.fbo);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        rig.inst->SetTime(0.0);
+        EXPECT_EQ(rig.inst->Process(rig.out, &rig.input, vp), ffgl::FF_SUCCESS);
+        EXPECT_EQ(rig.inst->stateError, "");
+        return rig.out.Read();
+    };
+    rig.Inject({});
+    const auto picture = frame(1.0f);
+    rig.Inject({{0, Still(0.47f, 0.7f, -0.5f, 0.04f)},    // front, across tile edges
+                {9, Still(0.8f, 0.2f, 0.0f, 0.03f)},      // back, where the picture is clear
+                {40, Still(0.2f, 0.05f, 0.0f, 0.03f)},    // on the floor: a shadow
+                {95, Still(0.99f, 0.97f, 0.0f, 0.02f)}}); // in the last, partial tiles
+    const auto culled = frame(1.0f);
+    const auto all = frame(0.0f);
+    gputest::ExpectImagesNear("debris_tile_culling", culled, all, rig.w, rig.h, 0);
+    int magentaInside = 0, touchedOutside = 0, drawn = 0, drawnLastTiles = 0;
+    for (int y = 0; y < rig.h; ++y)
+        for (int x = 0; x < rig.w; ++x)
+        {
+            const size_t k = (static_cast<size_t>(y) * rig.w + x) * 4;
+            const uint8_t* p = &culled[k];
+            const bool magenta = p[0] == 255 && p[1] == 0 && p[2] == 255 && p[3] == 255;
+            const bool inside = x >= vp[0] && x < vp[0] + vp[2] && y >= vp[1] && y < vp[1] + vp[3];
+            if (inside)
+            {
+                magentaInside += magenta || (picture[k] == 255 && picture[k + 1] == 0);
+                const bool piece = std::memcmp(p, &picture[k], 4) != 0;
+                drawn += piece;
+                drawnLastTiles += piece && x - vp[0] >= 160 && y - vp[1] >= 96;
+            }
+            else
+                touchedOutside += !magenta;
+        }
+    EXPECT_EQ(magentaInside, 0);
+    EXPECT_EQ(touchedOutside, 0);
+    EXPECT_GT(drawn, 30) << "pieces and shadow drawn";
+    EXPECT_GT(drawnLastTiles, 0) << "the piece in the corner tile drawn";
+    EXPECT_TRUE(ValidPremultiplied(culled));
 }
 
 // --- the frame loop ---------------------------------------------------------------

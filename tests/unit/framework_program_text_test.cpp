@@ -331,7 +331,7 @@ TEST(ProgramTextGlslang, AssembledProgramsCompile)
     for (const auto& p : programs)
         EXPECT_EQ(GlslangErrors(p.text, p.name), "") << p.name;
     for (auto p : {fx::DebrisLayer::kSim, fx::DebrisLayer::kAtlas, fx::DebrisLayer::kBin,
-                   fx::DebrisLayer::kRender})
+                   fx::DebrisLayer::kRender, fx::DebrisLayer::kPlain})
     {
         const std::string name = "fx_debris_" + std::to_string(p);
         const std::string text = fx::DebrisLayer::FragmentText(p);

@@ -2,20 +2,25 @@
 // perspective-scaled flake, drop, puff, spark or block of its atlas tile;
 // pieces flying at the camera in front of the effect output, the others
 // behind it, glow summed per layer, a soft contact shadow on the floor.
-// Writes every pixel; the output is valid premultiplied colour.
-in vec2 uv;
+// The output is valid premultiplied colour. SHAPE (0-8, put before this
+// text) is the material's shape: one program per shape, so that a pixel runs
+// the code of its own shape only. Drawn on the 16 x 16 tiles whose bins list a
+// piece (debris_tiles.glsl); the other tiles get the picture alone
+// (debris_plain.glsl), which is what this program gives for them.
 out vec4 fragColor;
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
 uniform sampler2D binTex;  // pieces per 16 x 16 tile (see the bin pass)
-uniform vec2 binOrigin;    // window position of the viewport's corner
+uniform vec4 hostVp;       // window position and size of the viewport
 uniform float ptime;
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutW;
-uniform int mShape;
+
+const int shape = SHAPE;
+vec2 uv; // 0 to 1 over the viewport, from the window position (as the plain pass)
 
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );
 
@@ -37,10 +42,10 @@ vec4 tileSample( vec2 tile, vec2 q )
 vec4 front = vec4( 0.0 ), back = vec4( 0.0 );
 vec3 glowF = vec3( 0.0 ), glowB = vec3( 0.0 );
 float floorShadow = 0.0;
-bool envDone = false;
-vec3 env = vec3( 0.0 );
+vec3 env = vec3( 0.0 );    // light bounced from the effect around the pixel
+vec3 fbBase = vec3( 0.0 ); // the effect at the floor below the pixel
 
-void drawPiece( int i, vec2 P, int shape )
+void drawPiece( int i, vec2 P )
 {
     Piece p = piece( i );
     float life = p.S1.x;
@@ -85,15 +90,6 @@ void drawPiece( int i, vec2 P, int shape )
     vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
     float dif = abs( dot( n, Lk ) );
     float backside = ct < 0.0 ? 0.62 : 1.0;
-    if( !envDone )
-    {
-        // Light bounced from the effect around the pixel (the same for every piece).
-        vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) +
-                    texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
-                    texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
-        env = unpm( envS / 4.0, vec3( 0.0 ) ) * min( envS.a / 4.0 + 0.15, 1.0 );
-        envDone = true;
-    }
 
     vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
     vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
@@ -205,7 +201,7 @@ void drawPiece( int i, vec2 P, int shape )
     {
         vec3 alb = unpm( c, vec3( 0.5 ) );
         float nearFloor = exp( -max( p.S0.y - 0.03, 0.0 ) * 10.0 );
-        vec3 fb = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25 * nearFloor;
+        vec3 fb = fbBase * 0.25 * nearFloor;
         vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + fb * alb;
         col = mix( col, col * 0.55, thick );
         if( shape == 1 || shape == 8 )
@@ -243,20 +239,32 @@ void drawPiece( int i, vec2 P, int shape )
 
 void main()
 {
+    uv = ( gl_FragCoord.xy - hostVp.xy ) / hostVp.zw;
     vec4 f = texture( fxTex, uv );
     vec2 P = vec2( uv.x * aspect, uv.y );
-    int shape = ( mShape >= 0 && mShape <= 7 ) ? mShape : 8;
-    // One loop only: a software renderer runs both sides of a branch.
-    vec4 bits = texelFetch( binTex, ivec2( ( gl_FragCoord.xy - binOrigin ) / 16.0 ), 0 );
-    for( int w = 0; w < 4; ++w )
+    // The same for every piece of the pixel: fetched once.
+    vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) +
+                texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
+                texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
+    env = unpm( envS / 4.0, vec3( 0.0 ) ) * min( envS.a / 4.0 + 0.15, 1.0 );
+    fbBase = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env );
+
+    // The listed pieces in index order, in one loop (a software renderer runs
+    // a loop body at least once, and both sides of every branch).
+    uvec4 bits = uvec4( texelFetch( binTex, ivec2( ( gl_FragCoord.xy - hostVp.xy ) / 16.0 ), 0 ) );
+    int w = 0;
+    uint b = bits.x;
+    for( ;; )
     {
-        uint b = uint( bits[w] );
-        while( b != 0u )
+        while( b == 0u && w < 3 )
         {
-            int k = findLSB( b );
-            b &= b - 1u;
-            drawPiece( w * 24 + k, P, shape );
+            ++w;
+            b = bits[w];
         }
+        if( b == 0u ) break;
+        int k = findLSB( b );
+        b &= b - 1u;
+        drawPiece( w * 24 + k, P );
     }
 
     vec4 gB = vec4( glowB, clamp( max( glowB.r, max( glowB.g, glowB.b ) ), 0.0, 1.0 ) );
