@@ -27,8 +27,8 @@ template <class Entry> class ContextRegistry
     // holds; null when there is none.
     template <class Match> Entry* Share(void* context, Match&& match)
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (auto& e : entries_)
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto& e : entries)
             if (e->context == context && match(static_cast<const Entry&>(*e)))
             {
                 ++e->references;
@@ -41,9 +41,9 @@ template <class Entry> class ContextRegistry
     Entry* Add(std::unique_ptr<Entry> entry)
     {
         entry->references = 1;
-        std::lock_guard<std::mutex> guard(lock_);
-        entries_.push_back(std::move(entry));
-        return entries_.back().get();
+        std::lock_guard<std::mutex> guard(lock);
+        entries.push_back(std::move(entry));
+        return entries.back().get();
     }
 
     // Drops one reference to `entry`; when that was the last, the entry leaves
@@ -51,23 +51,23 @@ template <class Entry> class ContextRegistry
     // an entry not in the list.
     std::unique_ptr<Entry> Drop(const Entry* entry)
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        auto it = std::find_if(entries_.begin(), entries_.end(),
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = std::find_if(entries.begin(), entries.end(),
                                [&](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
-        if (it == entries_.end() || --(*it)->references > 0) return nullptr;
+        if (it == entries.end() || --(*it)->references > 0) return nullptr;
         std::unique_ptr<Entry> gone = std::move(*it);
-        entries_.erase(it);
+        entries.erase(it);
         return gone;
     }
 
     size_t Size() const
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        return entries_.size();
+        std::lock_guard<std::mutex> guard(lock);
+        return entries.size();
     }
 
   private:
-    mutable std::mutex lock_;
-    std::vector<std::unique_ptr<Entry>> entries_;
+    mutable std::mutex lock;
+    std::vector<std::unique_ptr<Entry>> entries;
 };
 } // namespace fx

@@ -275,54 +275,66 @@ bool FXBase::StabDecision(const FrameContext& f, bool& reveal)
 
 void FXBase::StabStage(FrameContext& f, bool reveal)
 {
-    int w = std::max(1, f.inputHwW), h = std::max(1, f.inputHwH);
+    const Size size = StabSize(f);
+    if (!EnsureStabInput(size)) return; // the host texture stays the input
+    const bool revealNow = reveal && EnsureRevealPair(size);
+    StabilisePass(f);
+    if (revealNow) RevealPass(f, size);
+}
+
+Size FXBase::StabSize(const FrameContext& f) const
+{
+    Size s{std::max(1, f.inputHwW), std::max(1, f.inputHwH)};
     if (renderScale < 0.999f)
     {
-        w = std::min(w, renderSize.w);
-        h = std::min(h, renderSize.h);
+        s.w = std::min(s.w, renderSize.w);
+        s.h = std::min(s.h, renderSize.h);
     }
-    if (w != stabW || h != stabH || !stabInput.t[0].Valid() || !stabInput.t[1].Valid())
-    {
-        stabInput.Release();
-        revealPair.Release();
-        stabW = w;
-        stabH = h;
-        stabInputWarm.Reset();
-        revealWarm.Reset();
-        if (!stabInput.Allocate(w, h, GL_RGBA8))
-        {
-            // The host texture stays the input; retried next frame.
-            stabInput.Release();
-            return;
-        }
-        // Defined "previous" colour for the cold frames.
-        stabInput.t[0].Clear();
-        stabInput.t[1].Clear();
-    }
-    bool revealNow = false;
-    if (reveal)
-    {
-        if (!revealProgram.IsReady() && !revealFailed)
-            revealFailed = !CompilePass(revealProgram, "pass_reveal.glsl");
-        if (!revealFailed)
-        {
-            revealNow = revealPair.t[0].Valid() && revealPair.t[1].Valid();
-            if (!revealNow)
-            {
-                revealPair.Release();
-                revealNow = revealPair.Allocate(w, h, GL_RGBA8);
-                if (revealNow)
-                {
-                    revealPair.t[0].Clear();
-                    revealPair.t[1].Clear();
-                    revealWarm.Reset();
-                }
-                else
-                    revealPair.Release();
-            }
-        }
-    }
+    return s;
+}
 
+bool FXBase::EnsureStabInput(Size size)
+{
+    if (size.w == stabW && size.h == stabH && stabInput.t[0].Valid() && stabInput.t[1].Valid())
+        return true;
+    stabInput.Release();
+    revealPair.Release();
+    stabW = size.w;
+    stabH = size.h;
+    stabInputWarm.Reset();
+    revealWarm.Reset();
+    if (!stabInput.Allocate(size.w, size.h, GL_RGBA8))
+    {
+        // Retried next frame.
+        stabInput.Release();
+        return false;
+    }
+    // Defined "previous" colour for the cold frames.
+    stabInput.t[0].Clear();
+    stabInput.t[1].Clear();
+    return true;
+}
+
+bool FXBase::EnsureRevealPair(Size size)
+{
+    if (!revealProgram.IsReady() && !revealFailed)
+        revealFailed = !CompilePass(revealProgram, "pass_reveal.glsl");
+    if (revealFailed) return false;
+    if (revealPair.t[0].Valid() && revealPair.t[1].Valid()) return true;
+    revealPair.Release();
+    if (!revealPair.Allocate(size.w, size.h, GL_RGBA8))
+    {
+        revealPair.Release();
+        return false;
+    }
+    revealPair.t[0].Clear();
+    revealPair.t[1].Clear();
+    revealWarm.Reset();
+    return true;
+}
+
+void FXBase::StabilisePass(FrameContext& f)
+{
     // Frame-rate independent easing from the previous frame's dt; at 0 a copy.
     const double amin =
         1.0 - std::pow(0.9 * static_cast<double>(f.params.edgeSmooth), 60.0 * frameDt);
@@ -337,8 +349,10 @@ void FXBase::StabStage(FrameContext& f, bool reveal)
     stabInputWarm.Ran();
     // The stabilised picture covers the whole host texture area: maxUV stays.
     f.input = stabInput.Newest().Texture();
+}
 
-    if (!revealNow) return;
+void FXBase::RevealPass(const FrameContext& f, Size size)
+{
     const double d = std::clamp(static_cast<double>(f.params.revealDecay), 0.0, 0.999);
     const float decay = static_cast<float>(std::pow(d, 60.0 * frameDt));
     const float warm = revealWarm.count == 0 && stabInputWarm.count == 0 ? 1.0f : 0.0f;
@@ -348,7 +362,8 @@ void FXBase::StabStage(FrameContext& f, bool reveal)
              {"histTex", revealPair.Newest().Texture()}},
             [&](const ffglex::FFGLShader& p)
             {
-                p.Set("texel", 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+                p.Set("texel", 1.0f / static_cast<float>(size.w),
+                      1.0f / static_cast<float>(size.h));
                 p.Set("thr", 0.14f - 0.11f * f.params.revealSens);
                 p.Set("decay", decay);
                 p.Set("warm", warm);
@@ -628,65 +643,70 @@ const RenderTarget* FXBase::ScaledTarget()
 
 void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
 {
-    const bool inertiaBound = genericInertia && inertiaPrePass && inertiaField.Valid();
-    PassInputs inputs{MainInput(kUnitInput, f.input),
-                      MainInput(kUnitMaskField, stabField.Newest().Texture())};
-    if (motionFieldPass) inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
-    inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
-    if (inertiaBound) inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
-    if (motionReveal && revealPair.Newest().Valid())
-        inputs.Add(MainInput(kUnitRevealField, revealPair.Newest().Texture()));
-    const bool pre = prePass && preW > 0;
-    if (pre) inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
-    const bool state = stateMemory && stateW > 0;
-    if (state) inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
-    const bool echoes = historyFrames > 0 && echoW > 0;
-    float echoAge[4] = {0, 0, 0, 0};
-    if (echoes) BindEchoes(inputs, echoAge);
-
-    // Everything the main program reads besides the standard and parameter
-    // uniforms, on the program in use.
-    auto setUniforms = [&](const ffglex::FFGLShader& prog)
-    {
-        prog.Set("maxUV", f.maxU, f.maxV);
-        prog.Set("fieldTexel", f.texelX, f.texelY);
-        if (scaled)
-            prog.Set("resolution", static_cast<float>(renderSize.w),
-                     static_cast<float>(renderSize.h));
-        prog.Set("beatClock", BeatClock());
-        if (genericInertia) prog.Set("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
-        if (pre)
-            prog.Set("preTexel", 1.0f / static_cast<float>(preW), 1.0f / static_cast<float>(preH));
-        if (state)
-        {
-            prog.Set("stateTexel", 1.0f / static_cast<float>(stateW),
-                     1.0f / static_cast<float>(stateH));
-            prog.Set("stateDt", stateDt);
-        }
-        if (echoes)
-        {
-            prog.Set("echoAge", echoAge[0], echoAge[1], echoAge[2], echoAge[3]);
-            prog.Set("echoCount", historyFrames);
-        }
-        if (brandOverlay) SetBrandUniforms(prog);
-        SetEffectUniforms(prog);
-    };
+    MainBindings b;
+    b.scaled = scaled;
+    CollectMainInputs(f, b);
 
     // The lean program while the looks it leaves out are off.
     leanUsed = leanProgram.Ready() && LeanProgram::LooksOff(*this);
     const ffglex::FFGLShader& prog = leanUsed ? leanProgram.Program() : shader;
     PassScope pass(scaled ? PassTarget(*scaled).Cleared() : PassTarget::Host(f.hostFbo, f.host),
-                   prog, inputs);
+                   prog, b.inputs);
     if (leanUsed) leanProgram.Use(*this, bpm, barPhase);
-    setUniforms(prog);
+    SetMainUniforms(prog, f, b);
     quad.Draw();
-    if (leanProgram.Ready() && !otherProgramDrawn) WarmOtherMainProgram(inputs, setUniforms);
+    if (leanProgram.Ready() && !otherProgramDrawn) WarmOtherMainProgram(f, b);
     AfterMainDraw();
     if (brandOverlay) EndBrandDraw();
 }
 
-template <typename SetUniforms>
-void FXBase::WarmOtherMainProgram(const PassInputs& inputs, SetUniforms&& setUniforms)
+void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
+{
+    b.inertiaBound = genericInertia && inertiaPrePass && inertiaField.Valid();
+    b.inputs.Add(MainInput(kUnitInput, f.input));
+    b.inputs.Add(MainInput(kUnitMaskField, stabField.Newest().Texture()));
+    if (motionFieldPass) b.inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
+    b.inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
+    if (b.inertiaBound) b.inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
+    if (motionReveal && revealPair.Newest().Valid())
+        b.inputs.Add(MainInput(kUnitRevealField, revealPair.Newest().Texture()));
+    b.pre = prePass && preW > 0;
+    if (b.pre) b.inputs.Add(MainInput(kUnitPre, preTarget.Texture()));
+    b.state = stateMemory && stateW > 0;
+    if (b.state) b.inputs.Add(MainInput(kUnitState, statePair.Newest().Texture()));
+    b.echoes = historyFrames > 0 && echoW > 0;
+    if (b.echoes) BindEchoes(b.inputs, b.echoAge);
+}
+
+// Everything the main program reads besides the standard and parameter
+// uniforms, on the program in use.
+void FXBase::SetMainUniforms(const ffglex::FFGLShader& prog, const FrameContext& f,
+                             const MainBindings& b)
+{
+    prog.Set("maxUV", f.maxU, f.maxV);
+    prog.Set("fieldTexel", f.texelX, f.texelY);
+    if (b.scaled)
+        prog.Set("resolution", static_cast<float>(renderSize.w), static_cast<float>(renderSize.h));
+    prog.Set("beatClock", BeatClock());
+    if (genericInertia) prog.Set("fxInertiaPre", b.inertiaBound ? 1.0f : 0.0f);
+    if (b.pre)
+        prog.Set("preTexel", 1.0f / static_cast<float>(preW), 1.0f / static_cast<float>(preH));
+    if (b.state)
+    {
+        prog.Set("stateTexel", 1.0f / static_cast<float>(stateW),
+                 1.0f / static_cast<float>(stateH));
+        prog.Set("stateDt", stateDt);
+    }
+    if (b.echoes)
+    {
+        prog.Set("echoAge", b.echoAge[0], b.echoAge[1], b.echoAge[2], b.echoAge[3]);
+        prog.Set("echoCount", historyFrames);
+    }
+    if (brandOverlay) SetBrandUniforms(prog);
+    SetEffectUniforms(prog);
+}
+
+void FXBase::WarmOtherMainProgram(const FrameContext& f, const MainBindings& b)
 {
     // Once per GL lifetime, the main program not in use draws one pixel into
     // a scratch target with the same bindings, so that a renderer that
@@ -695,9 +715,9 @@ void FXBase::WarmOtherMainProgram(const PassInputs& inputs, SetUniforms&& setUni
     otherProgramDrawn = true;
     if (!warmTarget.Valid() && !warmTarget.Allocate(1, 1, GL_RGBA8)) return;
     const ffglex::FFGLShader& other = leanUsed ? shader : leanProgram.Program();
-    PassScope warm(PassTarget(warmTarget), other, inputs);
+    PassScope warm(PassTarget(warmTarget), other, b.inputs);
     if (!leanUsed) leanProgram.Use(*this, bpm, barPhase);
-    setUniforms(other);
+    SetMainUniforms(other, f, b);
     quad.Draw();
 }
 

@@ -110,6 +110,11 @@ class FXBase : public ffglqs::Effect
     // reveal field is requested.
     bool StabDecision(const FrameContext& f, bool& reveal);
     void StabStage(FrameContext& f, bool reveal);
+    Size StabSize(const FrameContext& f) const;
+    bool EnsureStabInput(Size size);
+    bool EnsureRevealPair(Size size);
+    void StabilisePass(FrameContext& f);
+    void RevealPass(const FrameContext& f, Size size);
     void HistoryStage(const FrameContext& f);
     void PreStage(const FrameContext& f);
     void StateStage(const FrameContext& f);
@@ -124,8 +129,18 @@ class FXBase : public ffglqs::Effect
     void PhysicsPass(const FrameContext& f);
     void InertiaPass(const FrameContext& f);
     void MainPass(const FrameContext& f, const RenderTarget* scaled);
-    template <typename SetUniforms>
-    void WarmOtherMainProgram(const PassInputs& inputs, SetUniforms&& setUniforms);
+    // What the main pass binds besides the standard uniforms.
+    struct MainBindings
+    {
+        PassInputs inputs;
+        const RenderTarget* scaled = nullptr;
+        float echoAge[4] = {0, 0, 0, 0};
+        bool inertiaBound = false, pre = false, state = false, echoes = false;
+    };
+    void CollectMainInputs(const FrameContext& f, MainBindings& b) const;
+    void SetMainUniforms(const ffglex::FFGLShader& prog, const FrameContext& f,
+                         const MainBindings& b);
+    void WarmOtherMainProgram(const FrameContext& f, const MainBindings& b);
     void BlitPass(const FrameContext& f, const RenderTarget& scaled);
     // The "debris" stage, after the main pass drew into the debris target.
     void DebrisStage(const FrameContext& f, const DebrisParams& p);

@@ -30,65 +30,65 @@ TextLineSlot MakeTextLineSlot(const TextLineEntry& entry)
 
 void TextLineList::Clear()
 {
-    total_ = 0;
-    memoNext_ = 0;
+    total = 0;
+    memoNext = 0;
 }
 
 void TextLineList::Set(int64_t k, std::string_view text)
 {
     if (k < 0 || k >= kMaxBrandLines) return;
-    std::string& line = lines_[size_t(k)];
+    std::string& line = lines[size_t(k)];
     if (line == text) return;
     line.assign(text.data(), text.size());
-    changed_[size_t(k)] = true;
+    changed[size_t(k)] = true;
 }
 
 void TextLineList::Append(std::string_view line)
 {
-    Set(total_, line);
-    ++total_;
+    Set(total, line);
+    ++total;
 }
 
 void TextLineList::AppendItems(std::string_view text)
 {
-    if (memoNext_ == memos_.size()) memos_.emplace_back();
-    SplitInto(text, -1, memos_[memoNext_++]);
+    if (memoNext == memos.size()) memos.emplace_back();
+    SplitInto(text, -1, memos[memoNext++]);
 }
 
 void TextLineList::AppendItems(std::string_view text, int lineCount)
 {
     if (lineCount < 1) return;
-    if (memoNext_ == memos_.size()) memos_.emplace_back();
-    SplitInto(text, lineCount, memos_[memoNext_++]);
+    if (memoNext == memos.size()) memos.emplace_back();
+    SplitInto(text, lineCount, memos[memoNext++]);
 }
 
 void TextLineList::SplitInto(std::string_view text, int lineCount, SplitMemo& memo)
 {
     // The same text at the same place as last frame: its lines are still there.
-    if (memo.start == total_ && memo.lineCount == lineCount && memo.text == text)
+    if (memo.start == total && memo.lineCount == lineCount && memo.text == text)
     {
-        total_ += memo.produced;
+        total += memo.produced;
         return;
     }
-    const int64_t start = total_;
+    const int64_t start = total;
     ForEachTextItem(text,
                     [&](std::string_view item)
                     {
-                        if (lineCount >= 0 && total_ - start >= lineCount) return false;
-                        Set(total_, item);
-                        ++total_;
+                        if (lineCount >= 0 && total - start >= lineCount) return false;
+                        Set(total, item);
+                        ++total;
                         return true;
                     });
     if (lineCount >= 0)
     {
         const int64_t end = start + lineCount;
-        for (; total_ < end && total_ < kMaxBrandLines; ++total_)
-            Set(total_, {});
-        total_ = std::max(total_, end);
+        for (; total < end && total < kMaxBrandLines; ++total)
+            Set(total, {});
+        total = std::max(total, end);
     }
     memo.start = start;
     memo.lineCount = lineCount;
-    memo.produced = total_ - start;
+    memo.produced = total - start;
     memo.text.assign(text.data(), text.size());
 }
 
@@ -131,74 +131,74 @@ bool ReplaceMarker(std::string_view line, std::string_view marker, std::string_v
     return any;
 }
 
-BrandLines::BrandLines() : clock_(&PlatformLocalTime) {}
+BrandLines::BrandLines() : clock(&PlatformLocalTime) {}
 
-void BrandLines::SetClock(Clock clock, void* user)
+void BrandLines::SetClock(Clock fn, void* user)
 {
-    clock_ = clock ? clock : &PlatformLocalTime;
-    clockUser_ = clock ? user : nullptr;
+    clock = fn ? fn : &PlatformLocalTime;
+    clockUser = fn ? user : nullptr;
 }
 
 TextLineList& BrandLines::Begin()
 {
-    list_.Clear();
-    return list_;
+    list.Clear();
+    return list;
 }
 
 void BrandLines::Finish()
 {
-    count_ = list_.Count();
+    count = list.Count();
     bool anyMarker = false;
-    for (int k = 0; k < count_; ++k)
+    for (int k = 0; k < count; ++k)
     {
-        if (list_.changed_[size_t(k)])
+        if (list.changed[size_t(k)])
         {
-            const std::string& line = list_.Line(k);
-            hasTime_[size_t(k)] = line.find(kTimeMarker) != std::string::npos;
-            hasDate_[size_t(k)] = line.find(kDateMarker) != std::string::npos;
+            const std::string& line = list.Line(k);
+            hasTime[size_t(k)] = line.find(kTimeMarker) != std::string::npos;
+            hasDate[size_t(k)] = line.find(kDateMarker) != std::string::npos;
         }
-        anyMarker = anyMarker || hasTime_[size_t(k)] || hasDate_[size_t(k)];
+        anyMarker = anyMarker || hasTime[size_t(k)] || hasDate[size_t(k)];
     }
     if (anyMarker)
     {
-        const std::tm now = clock_(clockUser_);
+        const std::tm now = clock(clockUser);
         char text[16];
         FormatBrandTime(now, text);
-        if (std::strcmp(text, time_) != 0) std::memcpy(time_, text, sizeof text), ++timeGen_;
+        if (std::strcmp(text, time) != 0) std::memcpy(time, text, sizeof text), ++timeGen;
         FormatBrandDate(now, text);
-        if (std::strcmp(text, date_) != 0) std::memcpy(date_, text, sizeof text), ++dateGen_;
+        if (std::strcmp(text, date) != 0) std::memcpy(date, text, sizeof text), ++dateGen;
     }
-    for (int k = 0; k < count_; ++k)
+    for (int k = 0; k < count; ++k)
     {
         const size_t i = size_t(k);
-        const bool stale = list_.changed_[i] || (hasTime_[i] && timeSeen_[i] != timeGen_) ||
-                           (hasDate_[i] && dateSeen_[i] != dateGen_);
+        const bool stale = list.changed[i] || (hasTime[i] && timeSeen[i] != timeGen) ||
+                           (hasDate[i] && dateSeen[i] != dateGen);
         if (stale) Expand(k);
-        list_.changed_[i] = false;
+        list.changed[i] = false;
     }
 }
 
 void BrandLines::Expand(int k)
 {
     const size_t i = size_t(k);
-    std::string_view text = list_.Line(k);
-    if (hasTime_[i])
+    std::string_view text = list.Line(k);
+    if (hasTime[i])
     {
-        ReplaceMarker(text, kTimeMarker, time_, timeScratch_);
-        text = timeScratch_;
+        ReplaceMarker(text, kTimeMarker, time, timeScratch);
+        text = timeScratch;
     }
-    if (hasDate_[i])
+    if (hasDate[i])
     {
-        ReplaceMarker(text, kDateMarker, date_, dateScratch_);
-        text = dateScratch_;
+        ReplaceMarker(text, kDateMarker, date, dateScratch);
+        text = dateScratch;
     }
-    if (out_[i] != text)
+    if (out[i] != text)
     {
-        out_[i].assign(text.data(), text.size());
-        ++version_[i];
+        out[i].assign(text.data(), text.size());
+        ++version[i];
     }
-    timeSeen_[i] = timeGen_;
-    dateSeen_[i] = dateGen_;
+    timeSeen[i] = timeGen;
+    dateSeen[i] = dateGen;
 }
 
 // --- uniforms -------------------------------------------------------------------

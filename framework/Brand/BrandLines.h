@@ -82,9 +82,9 @@ class TextLineList
     // `lineCount` lines (none for lineCount < 1).
     void AppendItems(std::string_view text, int lineCount);
 
-    int Count() const { return total_ < kMaxBrandLines ? int(total_) : kMaxBrandLines; }
-    int64_t Total() const { return total_; } // including the lines dropped
-    const std::string& Line(int k) const { return lines_[size_t(k)]; }
+    int Count() const { return total < kMaxBrandLines ? int(total) : kMaxBrandLines; }
+    int64_t Total() const { return total; } // including the lines dropped
+    const std::string& Line(int k) const { return lines[size_t(k)]; }
 
   private:
     friend class BrandLines;
@@ -99,11 +99,11 @@ class TextLineList
     void Set(int64_t k, std::string_view text);
     void SplitInto(std::string_view text, int lineCount, SplitMemo& memo);
 
-    std::array<std::string, kMaxBrandLines> lines_;
-    std::array<bool, kMaxBrandLines> changed_{};
-    int64_t total_ = 0;
-    std::vector<SplitMemo> memos_; // one per AppendItems call of a frame
-    size_t memoNext_ = 0;
+    std::array<std::string, kMaxBrandLines> lines;
+    std::array<bool, kMaxBrandLines> changed{};
+    int64_t total = 0;
+    std::vector<SplitMemo> memos; // one per AppendItems call of a frame
+    size_t memoNext = 0;
 };
 
 // The lines as they reach the brand texture.
@@ -119,9 +119,9 @@ class BrandLines
     // Ends it: at most 16 lines, "{TIME}" and "{DATE}" filled in.
     void Finish();
 
-    int Count() const { return count_; }
-    const std::string& Line(int k) const { return out_[size_t(k)]; }
-    uint64_t Version(int k) const { return version_[size_t(k)]; }
+    int Count() const { return count; }
+    const std::string& Line(int k) const { return out[size_t(k)]; }
+    uint64_t Version(int k) const { return version[size_t(k)]; }
 
     // The local-time source (default: the platform's local time).
     void SetClock(Clock clock, void* user);
@@ -129,22 +129,22 @@ class BrandLines
   private:
     void Expand(int k);
 
-    TextLineList list_;
-    std::array<std::string, kMaxBrandLines> out_;
-    std::array<uint64_t, kMaxBrandLines> version_{};
-    std::array<bool, kMaxBrandLines> hasTime_{};
-    std::array<bool, kMaxBrandLines> hasDate_{};
-    std::array<uint64_t, kMaxBrandLines> timeSeen_{}; // clock generation used
-    std::array<uint64_t, kMaxBrandLines> dateSeen_{};
-    int count_ = 0;
-    char time_[16] = {};
-    char date_[16] = {};
-    uint64_t timeGen_ = 0;
-    uint64_t dateGen_ = 0;
-    std::string timeScratch_;
-    std::string dateScratch_;
-    Clock clock_;
-    void* clockUser_ = nullptr;
+    TextLineList list;
+    std::array<std::string, kMaxBrandLines> out;
+    std::array<uint64_t, kMaxBrandLines> version{};
+    std::array<bool, kMaxBrandLines> hasTime{};
+    std::array<bool, kMaxBrandLines> hasDate{};
+    std::array<uint64_t, kMaxBrandLines> timeSeen{}; // clock generation used
+    std::array<uint64_t, kMaxBrandLines> dateSeen{};
+    int count = 0;
+    char time[16] = {};
+    char date[16] = {};
+    uint64_t timeGen = 0;
+    uint64_t dateGen = 0;
+    std::string timeScratch;
+    std::string dateScratch;
+    Clock clock;
+    void* clockUser = nullptr;
 };
 
 // Formats the clock texts exactly as the lines show them.

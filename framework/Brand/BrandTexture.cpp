@@ -47,21 +47,23 @@ BrandTextureGpu& GLBrandTextureGpu()
     return gpu;
 }
 
-void BrandTexture::EnsureTexture(int width, int rowHeight, int rowCount)
+void BrandTexture::EnsureTexture(int wantWidth, int wantRowHeight, int wantRowCount)
 {
-    if (texture_ && width == width_ && rowHeight == rowHeight_ && rowCount == rowCount_) return;
+    if (texture && wantWidth == width && wantRowHeight == rowHeight && wantRowCount == rowCount)
+        return;
     Release();
-    const bool sane = width >= 1 && width <= kMaxBrandTextureWidth && rowHeight >= 1 &&
-                      rowHeight <= kMaxRowHeight && rowCount >= 1 && rowCount <= kMaxBrandRows &&
-                      rowHeight * rowCount <= kMaxBrandTextureWidth;
+    const bool sane = wantWidth >= 1 && wantWidth <= kMaxBrandTextureWidth && wantRowHeight >= 1 &&
+                      wantRowHeight <= kMaxRowHeight && wantRowCount >= 1 &&
+                      wantRowCount <= kMaxBrandRows &&
+                      wantRowHeight * wantRowCount <= kMaxBrandTextureWidth;
     if (!sane) return;
-    texture_ = gpu_->Create(width, rowHeight * rowCount);
-    if (!texture_) return;
-    width_ = width;
-    rowHeight_ = rowHeight;
-    rowCount_ = rowCount;
-    rows_.assign(static_cast<size_t>(rowCount), Row());
-    rowBuffer_.reserve(static_cast<size_t>(width) * static_cast<size_t>(rowHeight));
+    texture = gpu->Create(wantWidth, wantRowHeight * wantRowCount);
+    if (!texture) return;
+    width = wantWidth;
+    rowHeight = wantRowHeight;
+    rowCount = wantRowCount;
+    rows.assign(static_cast<size_t>(wantRowCount), Row());
+    rowBuffer.reserve(static_cast<size_t>(wantWidth) * static_cast<size_t>(wantRowHeight));
 }
 
 bool BrandTexture::Row::Shows(const FontEntry& font, std::string_view line) const
@@ -83,32 +85,32 @@ void BrandTexture::Row::Set(const FontEntry& font, std::string_view line, float 
 
 float BrandTexture::SetLine(int row, const FontEntry& font, std::string_view text)
 {
-    if (row < 0 || row >= rowCount_ || !texture_) return 0.0f;
-    Row& state = rows_[static_cast<size_t>(row)];
+    if (row < 0 || row >= rowCount || !texture) return 0.0f;
+    Row& state = rows[static_cast<size_t>(row)];
     if (state.Shows(font, text)) return state.width;
 
     if (font.IsTrueType())
-        font_ = AcquireFont(font);
+        heldFont = AcquireFont(font);
     else
-        font_.reset();
-    const int w = RenderRow(font, text, width_, rowHeight_, rowBuffer_);
-    gpu_->UploadRows(texture_, row * rowHeight_, width_, rowHeight_, rowBuffer_.data());
+        heldFont.reset();
+    const int w = RenderRow(font, text, width, rowHeight, rowBuffer);
+    gpu->UploadRows(texture, row * rowHeight, width, rowHeight, rowBuffer.data());
     state.Set(font, text, static_cast<float>(w));
     return state.width;
 }
 
 void BrandTexture::Release()
 {
-    if (texture_) gpu_->Delete(texture_);
-    texture_ = 0;
-    width_ = rowHeight_ = rowCount_ = 0;
-    rows_.clear();
-    font_.reset();
+    if (texture) gpu->Delete(texture);
+    texture = 0;
+    width = rowHeight = rowCount = 0;
+    rows.clear();
+    heldFont.reset();
 }
 
 float BrandTexture::RowWidth(int row) const
 {
-    return row >= 0 && row < rowCount_ ? rows_[static_cast<size_t>(row)].width : 0.0f;
+    return row >= 0 && row < rowCount ? rows[static_cast<size_t>(row)].width : 0.0f;
 }
 
 BrandRow MakeBrandRow(int row, float width, int textureWidth, int rowHeight, int rowCount)

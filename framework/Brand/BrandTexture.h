@@ -55,7 +55,7 @@ constexpr int kMaxBrandRows = 256;
 class BrandTexture
 {
   public:
-    explicit BrandTexture(BrandTextureGpu& gpu = GLBrandTextureGpu()) : gpu_(&gpu) {}
+    explicit BrandTexture(BrandTextureGpu& gpu = GLBrandTextureGpu()) : gpu(&gpu) {}
     BrandTexture(const BrandTexture&) = delete;
     BrandTexture& operator=(const BrandTexture&) = delete;
 
@@ -71,10 +71,10 @@ class BrandTexture
     // Deletes the texture and forgets every row (idempotent).
     void Release();
 
-    unsigned Texture() const { return texture_; }
-    int Width() const { return width_; }
-    int RowHeight() const { return rowHeight_; }
-    int RowCount() const { return rowCount_; }
+    unsigned Texture() const { return texture; }
+    int Width() const { return width; }
+    int RowHeight() const { return rowHeight; }
+    int RowCount() const { return rowCount; }
     float RowWidth(int row) const;
 
   private:
@@ -95,16 +95,16 @@ class BrandTexture
         void Set(const FontEntry& font, std::string_view line, float w);
     };
 
-    BrandTextureGpu* gpu_;
-    int width_ = 0;
-    int rowHeight_ = 0;
-    int rowCount_ = 0;
-    unsigned texture_ = 0;
-    std::vector<Row> rows_;
-    std::vector<uint8_t> rowBuffer_;
+    BrandTextureGpu* gpu;
+    int width = 0;
+    int rowHeight = 0;
+    int rowCount = 0;
+    unsigned texture = 0;
+    std::vector<Row> rows;
+    std::vector<uint8_t> rowBuffer;
     // The font the rows were last rendered in, held so that the font cache
     // keeps it while this texture shows it (released with the texture).
-    std::shared_ptr<const LoadedFont> font_;
+    std::shared_ptr<const LoadedFont> heldFont;
 };
 
 // One entry of the `brandRow` uniform: used u width, v of the row's top and

@@ -95,16 +95,16 @@ template <typename T> class Branded : public T
     void SetBrandUniforms(const ffglex::FFGLShader& program) override
     {
         using namespace fxbrand;
-        CollectTextLines(lines_.Begin());
-        lines_.Finish();
+        CollectTextLines(lines.Begin());
+        lines.Finish();
 
         const BrandParams params = ReadBrandParams(*this);
         const FontEntry& font = SelectFont(params.font);
-        texture_.EnsureTexture(kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
+        texture.EnsureTexture(kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
         float rowTable[kMaxBrandLines * 4] = {};
-        for (int k = 0; k < lines_.Count(); ++k)
+        for (int k = 0; k < lines.Count(); ++k)
         {
-            float w = texture_.SetLine(k, font, lines_.Line(k));
+            float w = texture.SetLine(k, font, lines.Line(k));
             BrandRow r = MakeBrandRow(k, w, kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
             rowTable[k * 4 + 0] = r.x;
             rowTable[k * 4 + 1] = r.y;
@@ -112,24 +112,24 @@ template <typename T> class Branded : public T
             rowTable[k * 4 + 3] = r.w;
         }
 
-        UpdateLogo(logo_, params.logo);
+        UpdateLogo(logo, params.logo);
 
         glActiveTexture(GL_TEXTURE0 + fx::kUnitBrandTex);
-        glBindTexture(GL_TEXTURE_2D, texture_.Texture());
+        glBindTexture(GL_TEXTURE_2D, texture.Texture());
         program.Set("brandTex", static_cast<int>(fx::kUnitBrandTex));
         glActiveTexture(GL_TEXTURE0 + fx::kUnitBrandLogo);
-        glBindTexture(GL_TEXTURE_2D, LogoTexture(logo_));
+        glBindTexture(GL_TEXTURE_2D, LogoTexture(logo));
         program.Set("brandLogo", static_cast<int>(fx::kUnitBrandLogo));
         glActiveTexture(GL_TEXTURE1);
 
         GLint rowLoc = program.Location("brandRow");
         if (rowLoc >= 0) glUniform4fv(rowLoc, kMaxBrandLines, rowTable);
-        program.Set("brandLines", lines_.Count());
+        program.Set("brandLines", lines.Count());
 
-        program.Set("brandLogoInfo", logo_.loaded ? 1.0f : 0.0f, logo_.aspect,
+        program.Set("brandLogoInfo", logo.loaded ? 1.0f : 0.0f, logo.aspect,
                     static_cast<float>(params.logoPlace), params.logoOpacity);
         program.Set("brandLogoPos", params.logoX, params.logoY, params.logoSize,
-                    static_cast<float>(logo_.height));
+                    static_cast<float>(logo.height));
     }
 
     void EndBrandDraw() override
@@ -143,8 +143,8 @@ template <typename T> class Branded : public T
 
     void ReleaseGL() override
     {
-        texture_.Release();
-        fxbrand::ReleaseLogoGL(logo_);
+        texture.Release();
+        fxbrand::ReleaseLogoGL(logo);
         T::ReleaseGL();
     }
 
@@ -159,8 +159,8 @@ template <typename T> class Branded : public T
         return static_cast<const ffglqs::ParamText*>(p)->GetText();
     }
 
-    fxbrand::BrandLines lines_;
-    fxbrand::BrandTexture texture_;
-    fxbrand::LogoState logo_;
+    fxbrand::BrandLines lines;
+    fxbrand::BrandTexture texture;
+    fxbrand::LogoState logo;
 };
 } // namespace fx

@@ -30,19 +30,19 @@ inline uint32_t BigU32(const uint8_t* p)
 class ByteReader
 {
   public:
-    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+    ByteReader(const uint8_t* data, size_t size) : data(data), size(data ? size : 0) {}
 
     // True when `count` bytes at `offset` lie inside.
     bool Has(uint64_t offset, uint64_t count) const
     {
-        return offset <= size_ && count <= size_ - offset;
+        return offset <= size && count <= size - offset;
     }
-    uint16_t U16At(uint64_t offset) const { return Has(offset, 2) ? BigU16(data_ + offset) : 0; }
-    uint32_t U32At(uint64_t offset) const { return Has(offset, 4) ? BigU32(data_ + offset) : 0; }
+    uint16_t U16At(uint64_t offset) const { return Has(offset, 2) ? BigU16(data + offset) : 0; }
+    uint32_t U32At(uint64_t offset) const { return Has(offset, 4) ? BigU32(data + offset) : 0; }
 
-    bool AtEnd() const { return pos_ >= size_; }
-    size_t Left() const { return size_ - pos_; }
-    uint32_t U8() { return pos_ < size_ ? data_[pos_++] : 0; }
+    bool AtEnd() const { return pos >= size; }
+    size_t Left() const { return size - pos; }
+    uint32_t U8() { return pos < size ? data[pos++] : 0; }
     uint32_t U16be()
     {
         const uint32_t hi = U8();
@@ -66,14 +66,14 @@ class ByteReader
     // False, moving nowhere, when the skip would leave the data.
     bool Skip(uint64_t n)
     {
-        if (n > size_ - pos_) return false;
-        pos_ += static_cast<size_t>(n);
+        if (n > size - pos) return false;
+        pos += static_cast<size_t>(n);
         return true;
     }
 
   private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
 };
 } // namespace fxbrand

@@ -11,14 +11,14 @@ namespace fxbrand
 class UnpackScope
 {
   public:
-    explicit UnpackScope(GLuint texture = 0) : binding_(texture) {}
+    explicit UnpackScope(GLuint texture = 0) : binding(texture) {}
 
   private:
-    ffglex::Scoped2DTextureBinding binding_;
-    ffglex::ScopedBufferBinding buffer_{GL_PIXEL_UNPACK_BUFFER, 0};
-    ffglex::ScopedPixelStore alignment_{GL_UNPACK_ALIGNMENT, 1};
-    ffglex::ScopedPixelStore rowLength_{GL_UNPACK_ROW_LENGTH, 0};
-    ffglex::ScopedPixelStore skipRows_{GL_UNPACK_SKIP_ROWS, 0};
-    ffglex::ScopedPixelStore skipPixels_{GL_UNPACK_SKIP_PIXELS, 0};
+    ffglex::Scoped2DTextureBinding binding;
+    ffglex::ScopedBufferBinding buffer{GL_PIXEL_UNPACK_BUFFER, 0};
+    ffglex::ScopedPixelStore alignment{GL_UNPACK_ALIGNMENT, 1};
+    ffglex::ScopedPixelStore rowLength{GL_UNPACK_ROW_LENGTH, 0};
+    ffglex::ScopedPixelStore skipRows{GL_UNPACK_SKIP_ROWS, 0};
+    ffglex::ScopedPixelStore skipPixels{GL_UNPACK_SKIP_PIXELS, 0};
 };
 } // namespace fxbrand

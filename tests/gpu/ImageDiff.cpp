@@ -64,16 +64,24 @@ void ExpectImagesNear(const std::string& name, const std::vector<uint8_t>& actua
                   << "; actual, expected and diff PNGs in " << dir << "/" << name << "-*.png";
 }
 
-std::vector<uint8_t> ReadPng(const std::string& path, int& w, int& h)
+std::vector<uint8_t> ReadPngAsStored(const std::string& path, int& w, int& h)
 {
     int n = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
     if (!data) return {};
-    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+    std::vector<uint8_t> out(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return out;
+}
+
+std::vector<uint8_t> ReadPng(const std::string& path, int& w, int& h)
+{
+    std::vector<uint8_t> stored = ReadPngAsStored(path, w, h);
+    if (stored.empty()) return {};
+    std::vector<uint8_t> out(stored.size());
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
-        std::memcpy(&out[y * row], data + (h - 1 - y) * row, row);
-    stbi_image_free(data);
+        std::memcpy(&out[y * row], &stored[(h - 1 - y) * row], row);
     return out;
 }
 } // namespace gputest

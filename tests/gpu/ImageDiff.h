@@ -23,6 +23,9 @@ std::string WriteComparison(const std::string& name, const std::vector<uint8_t>&
 void ExpectImagesNear(const std::string& name, const std::vector<uint8_t>& actual,
                       const std::vector<uint8_t>& expected, int w, int h, int tolerance);
 
-// Reads a PNG into bottom-up RGBA8 (empty on failure).
+// Reads a PNG into bottom-up RGBA8, as GL reads pixels back (empty on failure).
 std::vector<uint8_t> ReadPng(const std::string& path, int& w, int& h);
+
+// Reads a PNG into RGBA8 rows as stored in the file: top row first.
+std::vector<uint8_t> ReadPngAsStored(const std::string& path, int& w, int& h);
 } // namespace gputest

@@ -1,6 +1,7 @@
 // The fxhost command line end to end: the built program run as a user runs
 // it, against the built modules.
-#include "core/Subprocess.h"
+#include "ImageDiff.h"
+#include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,47 +18,19 @@
 #include <thread>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 namespace
 {
-struct CliRun
-{
-    int rc = -1;
-    std::string out, err;
-};
+using CliRun = testkit::ProgramRun;
 
 CliRun Fxhost(std::vector<std::string> args)
 {
     args.insert(args.begin(), FXHOST_BIN);
-    CliRun r;
-    r.rc = fxhost::RunProgram(args, r.out, r.err);
-    return r;
+    return testkit::Run(args);
 }
 
-class TempDir
+struct TempDir : testkit::TempDir
 {
-  public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/fxhost-cli-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
+    TempDir() : testkit::TempDir("fxhost-cli") {}
 };
 
 // Every file name in a folder (hidden ones too), sorted.
@@ -83,12 +56,8 @@ struct Picture
 
 bool ReadPng(const std::string& path, Picture& p)
 {
-    int comp = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &comp, 4);
-    if (!data) return false;
-    p.rgba.assign(data, data + static_cast<size_t>(p.width) * p.height * 4);
-    stbi_image_free(data);
-    return true;
+    p.rgba = gputest::ReadPngAsStored(path, p.width, p.height);
+    return !p.rgba.empty();
 }
 
 double RowMeanLuma(const Picture& p, int row)

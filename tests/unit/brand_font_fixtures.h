@@ -285,21 +285,21 @@ class TempDir
         std::string tmpl = (std::filesystem::temp_directory_path() / "fxfontsXXXXXX").string();
         char* made = mkdtemp(tmpl.data());
         EXPECT_NE(made, nullptr);
-        path_ = tmpl;
+        dir = tmpl;
     }
     ~TempDir()
     {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(dir, ec);
     }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return dir; }
     std::string Str(const std::string& rel = "") const
     {
-        return rel.empty() ? path_.string() : (path_ / rel).string();
+        return rel.empty() ? dir.string() : (dir / rel).string();
     }
     std::string Write(const std::string& rel, const Bytes& data) const
     {
-        const std::filesystem::path p = path_ / rel;
+        const std::filesystem::path p = dir / rel;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
@@ -307,6 +307,6 @@ class TempDir
     }
 
   private:
-    std::filesystem::path path_;
+    std::filesystem::path dir;
 };
 } // namespace fontfix

@@ -26,21 +26,21 @@ class TempDir
     TempDir()
     {
         static int n = 0;
-        path_ = fs::temp_directory_path() /
-                ("logo_path_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
+        dir = fs::temp_directory_path() /
+              ("logo_path_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
     }
-    ~TempDir() { fs::remove_all(path_); }
+    ~TempDir() { fs::remove_all(dir); }
     std::string Dir(const std::string& sub = "") const
     {
-        fs::path p = sub.empty() ? path_ : path_ / sub;
+        fs::path p = sub.empty() ? dir : dir / sub;
         fs::create_directories(p);
         return p.string() + "/";
     }
 
   private:
-    fs::path path_;
+    fs::path dir;
 };
 
 void Write(const std::string& path, size_t bytes)

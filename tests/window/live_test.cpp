@@ -2,8 +2,9 @@
 // the panel, a change made the way the panel makes it, the picture key, the
 // preset round trip, the errors a user meets first, and the GL context
 // identity a window's GLX context gets from the platform layer.
+#include "ImageDiff.h"
+#include "ProgramRun.h"
 #include "core/Module.h"
-#include "core/Subprocess.h"
 #include "platform/Platform.h"
 
 #define GLFW_INCLUDE_NONE
@@ -18,39 +19,13 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 namespace
 {
-struct ProgramRun
-{
-    int rc = -1;
-    std::string out, err;
-};
+using testkit::ProgramRun;
 
-class TempDir
+struct TempDir : testkit::TempDir
 {
-  public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/fxhost-live-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
+    TempDir() : testkit::TempDir("fxhost-live") {}
 };
 
 std::string ReadText(const std::string& path)
@@ -73,9 +48,7 @@ ProgramRun Fxhost(const TempDir& dir, std::vector<std::string> args,
     args.insert(args.begin(), FXHOST_BIN);
     std::vector<std::string> sh = {"sh", "-c", "cd \"$0\" && exec \"$@\"", dir.path};
     sh.insert(sh.end(), args.begin(), args.end());
-    ProgramRun r;
-    r.rc = fxhost::RunProgram(sh, r.out, r.err, env);
-    return r;
+    return testkit::Run(sh, env);
 }
 
 // A scripted live run at a small fixed size.
@@ -90,12 +63,8 @@ ProgramRun Live(const TempDir& dir, const std::string& script, std::vector<std::
 
 std::vector<unsigned char> Pixels(const std::string& path)
 {
-    int w = 0, h = 0, comp = 0;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &comp, 4);
-    if (!data) return {};
-    std::vector<unsigned char> px(data, data + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(data);
-    return px;
+    int w = 0, h = 0;
+    return gputest::ReadPngAsStored(path, w, h);
 }
 
 class LiveWindow : public ::testing::Test

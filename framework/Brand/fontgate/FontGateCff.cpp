@@ -21,20 +21,20 @@ bool FitsInt(int64_t v)
 } // namespace
 
 CffReplay::CffReplay(const Face& face, FontGateReport& report)
-    : face_(face), report_(report), table_(face.At(face.cff)), length_(face.cff.length)
+    : face(face), report(report), table(face.At(face.cff)), length(face.cff.length)
 {
-    root_.size = kRootSize;
+    root.size = kRootSize;
 }
 
 bool CffReplay::Bad(const char* why)
 {
-    bad_ = true;
-    return Fail(report_, why);
+    bad = true;
+    return Fail(report, why);
 }
 
 bool CffReplay::Count()
 {
-    if (++reads_ > kMaxRunReads || ++totalReads_ > kMaxFaceReads)
+    if (++reads > kMaxRunReads || ++totalReads > kMaxFaceReads)
         return Bad("CFF: charstring runs too long");
     return true;
 }
@@ -43,16 +43,16 @@ uint8_t CffReplay::Get8(Buf& b)
 {
     if (b.cursor >= b.size || !Count()) return 0;
     const int64_t at = b.base + b.cursor++;
-    if (at < 0 || at >= length_) return Bad("CFF: read outside the table"), 0;
-    return table_[at];
+    if (at < 0 || at >= length) return Bad("CFF: read outside the table"), 0;
+    return table[at];
 }
 
 uint8_t CffReplay::Peek8(Buf& b)
 {
     if (b.cursor >= b.size || !Count()) return 0;
     const int64_t at = b.base + b.cursor;
-    if (at < 0 || at >= length_) return Bad("CFF: read outside the table"), 0;
-    return table_[at];
+    if (at < 0 || at >= length) return Bad("CFF: read outside the table"), 0;
+    return table[at];
 }
 
 uint32_t CffReplay::Get(Buf& b, int n)
@@ -124,7 +124,7 @@ void CffReplay::SkipOperand(Buf& b)
     if (Peek8(b) == 30)
     {
         Skip(b, 1);
-        while (b.cursor < b.size && !bad_)
+        while (b.cursor < b.size && !bad)
         {
             const int v = Get8(b);
             if ((v & 0xF) == 0xF || (v >> 4) == 0xF) break;
@@ -137,10 +137,10 @@ void CffReplay::SkipOperand(Buf& b)
 CffReplay::Buf CffReplay::DictGet(Buf& b, int key)
 {
     Seek(b, 0);
-    while (b.cursor < b.size && !bad_)
+    while (b.cursor < b.size && !bad)
     {
         const int32_t start = b.cursor;
-        while (Peek8(b) >= 28 && !bad_)
+        while (Peek8(b) >= 28 && !bad)
             SkipOperand(b);
         const int32_t end = b.cursor;
         int op = Get8(b);
@@ -153,7 +153,7 @@ CffReplay::Buf CffReplay::DictGet(Buf& b, int key)
 void CffReplay::DictGetInts(Buf& b, int key, int count, uint32_t* out)
 {
     Buf operands = DictGet(b, key);
-    for (int i = 0; i < count && operands.cursor < operands.size && !bad_; ++i)
+    for (int i = 0; i < count && operands.cursor < operands.size && !bad; ++i)
         out[i] = CffInt(operands);
 }
 
@@ -182,23 +182,23 @@ CffReplay::Buf CffReplay::GetSubr(Buf index, int n)
 
 CffReplay::Buf CffReplay::CidGlyphSubrs(uint32_t glyph)
 {
-    Buf fdselect = fdselect_;
+    Buf select = fdselect;
     int selector = -1;
-    Seek(fdselect, 0);
-    const int format = Get8(fdselect);
+    Seek(select, 0);
+    const int format = Get8(select);
     if (format == 0)
     {
-        Skip(fdselect, static_cast<int32_t>(glyph));
-        selector = Get8(fdselect);
+        Skip(select, static_cast<int32_t>(glyph));
+        selector = Get8(select);
     }
     else if (format == 3)
     {
-        const int ranges = static_cast<int>(Get(fdselect, 2));
-        int start = static_cast<int>(Get(fdselect, 2));
-        for (int i = 0; i < ranges && !bad_; ++i)
+        const int ranges = static_cast<int>(Get(select, 2));
+        int start = static_cast<int>(Get(select, 2));
+        for (int i = 0; i < ranges && !bad; ++i)
         {
-            const int v = Get8(fdselect);
-            const int end = static_cast<int>(Get(fdselect, 2));
+            const int v = Get8(select);
+            const int end = static_cast<int>(Get(select, 2));
             if (static_cast<int>(glyph) >= start && static_cast<int>(glyph) < end)
             {
                 selector = v;
@@ -207,51 +207,51 @@ CffReplay::Buf CffReplay::CidGlyphSubrs(uint32_t glyph)
             start = end;
         }
     }
-    return GetSubrs(root_, IndexGet(fontdicts_, selector));
+    return GetSubrs(root, IndexGet(fontdicts, selector));
 }
 
 bool CffReplay::Init()
 {
-    Buf b = root_;
+    Buf b = root;
     Skip(b, 2);
     Seek(b, Get8(b)); // header size
     GetIndex(b);      // names
     const Buf topIndex = GetIndex(b);
     Buf top = IndexGet(topIndex, 0);
     GetIndex(b); // strings
-    gsubrs_ = GetIndex(b);
+    gsubrs = GetIndex(b);
 
-    uint32_t charstrings = 0, type = 2, fdArray = 0, fdSelect = 0;
-    DictGetInts(top, 17, 1, &charstrings);
+    uint32_t charstringsAt = 0, type = 2, fdArray = 0, fdSelect = 0;
+    DictGetInts(top, 17, 1, &charstringsAt);
     DictGetInts(top, 0x100 | 6, 1, &type);
     DictGetInts(top, 0x100 | 36, 1, &fdArray);
     DictGetInts(top, 0x100 | 37, 1, &fdSelect);
-    subrs_ = GetSubrs(b, top);
-    if (bad_) return false;
-    if (type != 2) return Fail(report_, "CFF: charstrings not of type 2");
-    if (charstrings == 0) return Fail(report_, "CFF: no CharStrings");
+    subrs = GetSubrs(b, top);
+    if (bad) return false;
+    if (type != 2) return Fail(report, "CFF: charstrings not of type 2");
+    if (charstringsAt == 0) return Fail(report, "CFF: no CharStrings");
     if (fdArray)
     {
-        if (!fdSelect) return Fail(report_, "CFF: FDArray without FDSelect");
+        if (!fdSelect) return Fail(report, "CFF: FDArray without FDSelect");
         Seek(b, static_cast<int32_t>(fdArray));
-        fontdicts_ = GetIndex(b);
-        fdselect_ = Range(b, static_cast<int32_t>(fdSelect),
-                          static_cast<int32_t>(uint32_t(b.size) - fdSelect));
+        fontdicts = GetIndex(b);
+        fdselect = Range(b, static_cast<int32_t>(fdSelect),
+                         static_cast<int32_t>(uint32_t(b.size) - fdSelect));
     }
-    Seek(b, static_cast<int32_t>(charstrings));
-    charstrings_ = GetIndex(b);
-    return !bad_;
+    Seek(b, static_cast<int32_t>(charstringsAt));
+    charstrings = GetIndex(b);
+    return !bad;
 }
 
 bool CffReplay::RunGlyph(uint32_t glyph)
 {
     Pen pen;
-    ops_ = 0;
-    reads_ = 0;
+    ops = 0;
+    reads = 0;
     Run(glyph, pen);
-    if (ops_ > report_.maxCharstringOps) report_.maxCharstringOps = ops_;
-    if (pen.vertices > report_.maxOutlineVertices) report_.maxOutlineVertices = pen.vertices;
-    return !bad_;
+    if (ops > report.maxCharstringOps) report.maxCharstringOps = ops;
+    if (pen.vertices > report.maxOutlineVertices) report.maxOutlineVertices = pen.vertices;
+    return !bad;
 }
 
 bool CheckCff(const Face& face, FontGateReport& report)

@@ -68,15 +68,15 @@ class CffReplay
     void LineTo(Pen& pen, float dx, float dy);
     void CurveTo(Pen& pen, float dx1, float dy1, float dx2, float dy2, float dx3, float dy3);
 
-    const Face& face_;
-    FontGateReport& report_;
-    const uint8_t* table_;
-    int64_t length_;
-    bool bad_ = false;
-    uint32_t ops_ = 0;
-    uint64_t reads_ = 0;      // bytes read in this run (or the initialisation)
-    uint64_t totalReads_ = 0; // bytes read for the whole face
-    Buf root_, gsubrs_, subrs_, charstrings_, fontdicts_, fdselect_;
+    const Face& face;
+    FontGateReport& report;
+    const uint8_t* table;
+    int64_t length;
+    bool bad = false;
+    uint32_t ops = 0;
+    uint64_t reads = 0;      // bytes read in this run (or the initialisation)
+    uint64_t totalReads = 0; // bytes read for the whole face
+    Buf root, gsubrs, subrs, charstrings, fontdicts, fdselect;
 };
 } // namespace fontgate
 } // namespace fxbrand

@@ -14,8 +14,8 @@ bool CffReplay::Vertex(Pen& pen, float x, float y)
 {
     ++pen.vertices;
     if (pen.vertices > kMaxOutlineVertices) return Bad("CFF: too many points");
-    if (!NoteCoordinate(face_, x, report_) || !NoteCoordinate(face_, y, report_))
-        return bad_ = true, false;
+    if (!NoteCoordinate(face, x, report) || !NoteCoordinate(face, y, report))
+        return bad = true, false;
     return true;
 }
 
@@ -48,9 +48,9 @@ void CffReplay::CurveTo(Pen& pen, float dx1, float dy1, float dx2, float dy2, fl
     pen.x = cx2 + dx3;
     pen.y = cy2 + dy3;
     // One vertex carrying both control points.
-    if (!NoteCoordinate(face_, cx1, report_) || !NoteCoordinate(face_, cy1, report_) ||
-        !NoteCoordinate(face_, cx2, report_) || !NoteCoordinate(face_, cy2, report_))
-        bad_ = true;
+    if (!NoteCoordinate(face, cx1, report) || !NoteCoordinate(face, cy1, report) ||
+        !NoteCoordinate(face, cx2, report) || !NoteCoordinate(face, cy2, report))
+        bad = true;
     Vertex(pen, pen.x, pen.y);
 }
 
@@ -59,12 +59,12 @@ int CffReplay::Run(uint32_t glyph, Pen& pen)
 {
     int inHeader = 1, maskbits = 0, depth = 0, sp = 0, hasSubrs = 0;
     float s[48];
-    Buf stack[10], subrs = subrs_;
-    Buf b = IndexGet(charstrings_, static_cast<int32_t>(glyph));
+    Buf stack[10], curSubrs = subrs;
+    Buf b = IndexGet(charstrings, static_cast<int32_t>(glyph));
     while (b.cursor < b.size)
     {
-        if (bad_) return 0;
-        if (++ops_ > kMaxCharstringOps) return Bad("CFF: charstring runs too long");
+        if (bad) return 0;
+        if (++ops > kMaxCharstringOps) return Bad("CFF: charstring runs too long");
         int i = 0, clearStack = 1;
         const int b0 = Get8(b);
         switch (b0)
@@ -167,7 +167,7 @@ int CffReplay::Run(uint32_t glyph, Pen& pen)
         case 0x0A: // callsubr
             if (!hasSubrs)
             {
-                if (fdselect_.size) subrs = CidGlyphSubrs(glyph);
+                if (fdselect.size) curSubrs = CidGlyphSubrs(glyph);
                 hasSubrs = 1;
             }
             [[fallthrough]];
@@ -177,7 +177,7 @@ int CffReplay::Run(uint32_t glyph, Pen& pen)
             const int v = static_cast<int>(s[--sp]);
             if (depth >= 10) return 0;
             stack[depth++] = b;
-            b = GetSubr(b0 == 0x0A ? subrs : gsubrs_, v);
+            b = GetSubr(b0 == 0x0A ? curSubrs : gsubrs, v);
             if (b.size == 0) return 0;
             b.cursor = 0;
             clearStack = 0;
@@ -190,7 +190,7 @@ int CffReplay::Run(uint32_t glyph, Pen& pen)
             break;
         case 0x0E: // endchar
             CloseShape(pen);
-            return bad_ ? 0 : 1;
+            return bad ? 0 : 1;
         case 0x0C: // two-byte escape: the flex family
         {
             const int b1 = Get8(b);

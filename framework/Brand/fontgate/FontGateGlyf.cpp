@@ -56,26 +56,26 @@ class GlyfCheck
 {
   public:
     GlyfCheck(const Face& face, FontGateReport& report)
-        : face_(face), report_(report), outlines_(face.numGlyphs)
+        : face(face), report(report), outlines(face.numGlyphs)
     {
     }
 
     bool Run()
     {
-        if (!face_.loca.Present()) return Fail(report_, "loca: missing");
-        const int format = BigU16(face_.At(face_.head, 50));
-        if (format != 0 && format != 1) return Fail(report_, "head: unknown indexToLocFormat");
-        const uint32_t n = face_.numGlyphs;
+        if (!face.loca.Present()) return Fail(report, "loca: missing");
+        const int format = BigU16(face.At(face.head, 50));
+        if (format != 0 && format != 1) return Fail(report, "head: unknown indexToLocFormat");
+        const uint32_t n = face.numGlyphs;
         const uint64_t entry = format == 0 ? 2 : 4;
-        if (!face_.loca.Has(0, (uint64_t(n) + 1) * entry)) return Fail(report_, "loca: too short");
-        offsets_.resize(n + 1);
+        if (!face.loca.Has(0, (uint64_t(n) + 1) * entry)) return Fail(report, "loca: too short");
+        offsets.resize(n + 1);
         for (uint32_t g = 0; g <= n; ++g)
         {
-            const uint8_t* p = face_.At(face_.loca, g * entry);
-            offsets_[g] = format == 0 ? 2u * BigU16(p) : BigU32(p);
-            if (g > 0 && offsets_[g] < offsets_[g - 1]) return Fail(report_, "loca: not monotonic");
+            const uint8_t* p = face.At(face.loca, g * entry);
+            offsets[g] = format == 0 ? 2u * BigU16(p) : BigU32(p);
+            if (g > 0 && offsets[g] < offsets[g - 1]) return Fail(report, "loca: not monotonic");
         }
-        if (offsets_[n] > face_.glyf.length) return Fail(report_, "loca: glyph outside glyf");
+        if (offsets[n] > face.glyf.length) return Fail(report, "loca: glyph outside glyf");
 
         for (uint32_t g = 0; g < n; ++g)
             if (!Visit(g, 0)) return false;
@@ -85,19 +85,19 @@ class GlyfCheck
   private:
     bool Visit(uint32_t g, uint32_t level)
     {
-        Outline& o = outlines_[g];
+        Outline& o = outlines[g];
         if (o.state == Outline::Done) return true;
         if (o.state == Outline::Visiting)
-            return Fail(report_, "glyf: compound glyph refers to itself");
-        if (level > kMaxCompoundDepth) return Fail(report_, "glyf: compound glyph nested too deep");
+            return Fail(report, "glyf: compound glyph refers to itself");
+        if (level > kMaxCompoundDepth) return Fail(report, "glyf: compound glyph nested too deep");
         o.state = Outline::Visiting;
-        const uint32_t begin = offsets_[g], end = offsets_[g + 1];
+        const uint32_t begin = offsets[g], end = offsets[g + 1];
         bool ok = true;
         if (end > begin)
         {
             // Every reader of a glyph starts with its 10-byte header.
-            if (end - begin < 10) return Fail(report_, "glyf: glyph shorter than its header");
-            const uint8_t* p = face_.At(face_.glyf, begin);
+            if (end - begin < 10) return Fail(report, "glyf: glyph shorter than its header");
+            const uint8_t* p = face.At(face.glyf, begin);
             const int contours = BigS16(p);
             if (contours > 0)
                 ok = Simple(p, end - begin, contours, o);
@@ -106,9 +106,9 @@ class GlyfCheck
         }
         if (!ok) return false;
         o.state = Outline::Done;
-        report_.maxOutlineVertices = std::max(report_.maxOutlineVertices, o.vertices);
-        report_.maxCompoundDepth = std::max(report_.maxCompoundDepth, o.depth);
-        report_.maxExpandedComponents = std::max(report_.maxExpandedComponents, o.components);
+        report.maxOutlineVertices = std::max(report.maxOutlineVertices, o.vertices);
+        report.maxCompoundDepth = std::max(report.maxCompoundDepth, o.depth);
+        report.maxExpandedComponents = std::max(report.maxExpandedComponents, o.components);
         if (end > begin)
         {
             // The header's box sizes the bitmap the glyph is drawn into. A
@@ -116,15 +116,15 @@ class GlyfCheck
             // the rasteriser down its slow clipping path on every row); a
             // compound glyph's outline may not, since the reader scales
             // scaled components twice, and real fonts rely on that.
-            const uint8_t* p = face_.At(face_.glyf, begin);
+            const uint8_t* p = face.At(face.glyf, begin);
             Box header;
             header.Add(BigS16(p + 2), BigS16(p + 4));
             header.Add(BigS16(p + 6), BigS16(p + 8));
             if (BigS16(p) > 0 && !Inside(o.points, header))
-                return Fail(report_, "glyf: outline outside the glyph's bounding box");
-            if (!NoteCoordinate(face_, header.Extent(), report_)) return false;
+                return Fail(report, "glyf: outline outside the glyph's bounding box");
+            if (!NoteCoordinate(face, header.Extent(), report)) return false;
         }
-        return NoteCoordinate(face_, o.points.Extent(), report_);
+        return NoteCoordinate(face, o.points.Extent(), report);
     }
 
     // A simple glyph: contour end points, instructions, flags and both
@@ -132,30 +132,30 @@ class GlyfCheck
     bool Simple(const uint8_t* p, uint32_t size, int contours, Outline& o)
     {
         uint64_t at = 10 + 2ull * contours;
-        if (at + 2 > size) return Fail(report_, "glyf: contour end points outside the glyph");
-        std::vector<uint32_t>& ends = ends_;
+        if (at + 2 > size) return Fail(report, "glyf: contour end points outside the glyph");
+        std::vector<uint32_t>& ends = endsScratch;
         ends.resize(static_cast<size_t>(contours));
         for (int c = 0; c < contours; ++c)
         {
             ends[c] = BigU16(p + 10 + 2 * c);
             if (c > 0 && ends[c] <= ends[c - 1])
-                return Fail(report_, "glyf: contour end points not increasing");
+                return Fail(report, "glyf: contour end points not increasing");
         }
         at += 2 + BigU16(p + at); // instructions
-        if (at > size) return Fail(report_, "glyf: instructions outside the glyph");
+        if (at > size) return Fail(report, "glyf: instructions outside the glyph");
         const uint32_t points = ends[contours - 1] + 1;
 
-        std::vector<uint8_t>& flags = flags_;
+        std::vector<uint8_t>& flags = flagsScratch;
         flags.resize(points);
         for (uint32_t i = 0, repeat = 0; i < points; ++i)
         {
             if (repeat == 0)
             {
-                if (at >= size) return Fail(report_, "glyf: flags outside the glyph");
+                if (at >= size) return Fail(report, "glyf: flags outside the glyph");
                 flags[i] = p[at++];
                 if (flags[i] & 8)
                 {
-                    if (at >= size) return Fail(report_, "glyf: flags outside the glyph");
+                    if (at >= size) return Fail(report, "glyf: flags outside the glyph");
                     repeat = p[at++];
                 }
             }
@@ -165,10 +165,10 @@ class GlyfCheck
                 --repeat;
             }
         }
-        std::vector<int16_t>& xs = xs_;
-        std::vector<int16_t>& ys = ys_;
+        std::vector<int16_t>& xs = xsScratch;
+        std::vector<int16_t>& ys = ysScratch;
         if (!Coordinates(p, size, at, 2, 16, xs) || !Coordinates(p, size, at, 4, 32, ys))
-            return Fail(report_, "glyf: coordinates outside the glyph");
+            return Fail(report, "glyf: coordinates outside the glyph");
 
         // The reader looks one point ahead when a contour starts off the
         // curve; it must not be the glyph's last point. Its vertex array holds
@@ -182,7 +182,7 @@ class GlyfCheck
                 if (!(flags[i] & 1))
                 {
                     if (i + 1 >= points)
-                        return Fail(report_, "glyf: contour starts off curve at the end");
+                        return Fail(report, "glyf: contour starts off curve at the end");
                     if (flags[i + 1] & 1) ++i;
                 }
                 ++vertices;
@@ -193,8 +193,8 @@ class GlyfCheck
         }
         vertices += 2;
         const uint64_t bound = uint64_t(points) + 2ull * contours;
-        if (vertices > bound) return Fail(report_, "glyf: outline larger than its points");
-        if (bound > kMaxOutlineVertices) return Fail(report_, "glyf: too many points");
+        if (vertices > bound) return Fail(report, "glyf: outline larger than its points");
+        if (bound > kMaxOutlineVertices) return Fail(report, "glyf: too many points");
         o.vertices = static_cast<uint32_t>(bound);
         for (uint32_t i = 0; i < points; ++i)
             o.points.Add(xs[i], ys[i]);
@@ -208,11 +208,11 @@ class GlyfCheck
     bool Coordinates(const uint8_t* p, uint32_t size, uint64_t& at, uint8_t shortBit,
                      uint8_t sameBit, std::vector<int16_t>& out)
     {
-        out.resize(flags_.size());
+        out.resize(flagsScratch.size());
         int32_t v = 0;
-        for (size_t i = 0; i < flags_.size(); ++i)
+        for (size_t i = 0; i < flagsScratch.size(); ++i)
         {
-            const uint8_t f = flags_[i];
+            const uint8_t f = flagsScratch[i];
             if (f & shortBit)
             {
                 if (at >= size) return false;
@@ -239,7 +239,7 @@ class GlyfCheck
         uint64_t at = 10;
         for (bool more = true; more;)
         {
-            if (at + 4 > size) return Fail(report_, "glyf: component outside the glyph");
+            if (at + 4 > size) return Fail(report, "glyf: component outside the glyph");
             const uint16_t flags = BigU16(p + at);
             const uint32_t component = BigU16(p + at + 2);
             at += 4;
@@ -247,7 +247,7 @@ class GlyfCheck
             if (flags & 2)
             {
                 const uint64_t need = (flags & 1) ? 4 : 2;
-                if (at + need > size) return Fail(report_, "glyf: component outside the glyph");
+                if (at + need > size) return Fail(report, "glyf: component outside the glyph");
                 if (flags & 1)
                 {
                     m[4] = BigS16(p + at);
@@ -261,8 +261,7 @@ class GlyfCheck
                 at += need;
             }
             const int scales = (flags & 8) ? 1 : (flags & 0x40) ? 2 : (flags & 0x80) ? 4 : 0;
-            if (at + 2ull * scales > size)
-                return Fail(report_, "glyf: component outside the glyph");
+            if (at + 2ull * scales > size) return Fail(report, "glyf: component outside the glyph");
             if (scales == 1)
                 m[0] = m[3] = BigS16(p + at) / 16384.0f;
             else if (scales == 2)
@@ -276,19 +275,19 @@ class GlyfCheck
             at += 2ull * scales;
             more = (flags & 0x20) != 0;
 
-            if (component >= face_.numGlyphs)
-                return Fail(report_, "glyf: component glyph out of range");
+            if (component >= face.numGlyphs)
+                return Fail(report, "glyf: component glyph out of range");
             if (!Visit(component, level + 1)) return false;
-            const Outline& c = outlines_[component];
+            const Outline& c = outlines[component];
             o.depth = std::max(o.depth, c.depth + 1);
             if (o.depth > kMaxCompoundDepth)
-                return Fail(report_, "glyf: compound glyph nested too deep");
+                return Fail(report, "glyf: compound glyph nested too deep");
             o.components += 1 + c.components;
             if (o.components > kMaxExpandedComponents)
-                return Fail(report_, "glyf: too many components");
+                return Fail(report, "glyf: too many components");
             if (c.vertices == 0) continue;
             o.vertices += c.vertices;
-            if (o.vertices > kMaxOutlineVertices) return Fail(report_, "glyf: too many points");
+            if (o.vertices > kMaxOutlineVertices) return Fail(report, "glyf: too many points");
             if (!Transform(m, c.fields, o.fields) || !Transform(m, c.points, o.points))
                 return false;
         }
@@ -309,7 +308,7 @@ class GlyfCheck
                 const double tx = double(sx) * (double(m[0]) * x + double(m[2]) * y + m[4]);
                 const double ty = double(sy) * (double(m[1]) * x + double(m[3]) * y + m[5]);
                 if (std::fabs(tx) > 32000.0 || std::fabs(ty) > 32000.0)
-                    return Fail(report_, "glyf: component moved outside 16-bit coordinates");
+                    return Fail(report, "glyf: component moved outside 16-bit coordinates");
                 to.Add(std::floor(tx), std::floor(ty));
                 to.Add(std::ceil(tx), std::ceil(ty));
             }
@@ -322,13 +321,13 @@ class GlyfCheck
                            b.maxY <= box.maxY);
     }
 
-    const Face& face_;
-    FontGateReport& report_;
-    std::vector<uint32_t> offsets_;
-    std::vector<Outline> outlines_;
-    std::vector<uint32_t> ends_;
-    std::vector<uint8_t> flags_;
-    std::vector<int16_t> xs_, ys_;
+    const Face& face;
+    FontGateReport& report;
+    std::vector<uint32_t> offsets;
+    std::vector<Outline> outlines;
+    std::vector<uint32_t> endsScratch;
+    std::vector<uint8_t> flagsScratch;
+    std::vector<int16_t> xsScratch, ysScratch;
 };
 } // namespace
 
