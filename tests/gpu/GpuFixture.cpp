@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <unistd.h>
 #include <map>
+#include <unistd.h>
 
 namespace gputest
 {

@@ -647,11 +647,12 @@ TEST(BrandGpu, NewLogoShowsOnceDecodedAndTheOldOneStaysMeanwhile)
     TempDir dir;
     const std::string first = dir / "first.png", second = dir / "second.png";
     WritePng(first, 46, 23); // sizes nothing else in the context has
-    WritePng(second, 60, 15);
+    WritePng(second, 64, 16);
     const int before46 = probe::CountTextures(46, 23, GL_RGBA8);
-    const int before60 = probe::CountTextures(60, 15, GL_RGBA8);
+    const int before64 = probe::CountTextures(64, 16, GL_RGBA8);
     auto rig = MakeRig(Table());
     rig->Set("Logo_Place", 5);
+    const std::vector<uint8_t> plain = PlainFrame(*rig);
     rig->SetText("Logo", first);
     const Uniforms u = ReadUniforms(*rig); // settled: shows at once
     EXPECT_EQ(u.logoLoaded, 255);
@@ -668,36 +669,31 @@ TEST(BrandGpu, NewLogoShowsOnceDecodedAndTheOldOneStaysMeanwhile)
             EXPECT_NEAR(held.logoTexW, 46.0, 0.1) << "frame " << frame << ": the old logo stays";
             EXPECT_NEAR(held.aspect, 2.0, 1e-3);
         }
-        EXPECT_EQ(probe::CountTextures(60, 15, GL_RGBA8), before60) << "nothing of the new one yet";
+        EXPECT_EQ(probe::CountTextures(64, 16, GL_RGBA8), before64) << "nothing of the new one yet";
     }
     Uniforms now{};
     const int frames = FramesUntil(*rig,
                                    [&]
                                    {
                                        now = ReadUniforms(*rig);
-                                       return now.logoTexW > 59.9;
+                                       return now.logoTexW > 63.9;
                                    });
     EXPECT_GT(frames, 0) << "the new logo never showed";
     EXPECT_EQ(now.logoLoaded, 255);
     EXPECT_NEAR(now.aspect, 4.0, 1e-3);
-    EXPECT_NEAR(now.logoHeight, 15.0, 0.1);
-    EXPECT_EQ(probe::CountTextures(60, 15, GL_RGBA8), before60 + 1);
+    EXPECT_NEAR(now.logoHeight, 16.0, 0.1);
+    EXPECT_EQ(probe::CountTextures(64, 16, GL_RGBA8), before64 + 1);
     EXPECT_EQ(probe::CountTextures(46, 23, GL_RGBA8), before46) << "the old logo is released";
 
     rig->Set("Probe", kPlain);
     rig->Frame();
-    const std::vector<uint8_t> plain = [&]
-    {
-        auto other = MakeRig(Table());
-        return PlainFrame(*other);
-    }();
     const Box box = ScreenBox(5, 4.0, 1, 0, 0);
     ExpectLogoAt(*rig, plain, &box, "the new logo");
 
     // A newer request replaces one still held back: only the newest shows.
     auto keeper = MakeRig(Table()); // keeps the second logo's record alive
     keeper->SetText("Logo", second);
-    EXPECT_NEAR(ReadUniforms(*keeper).logoTexW, 60.0, 0.1);
+    EXPECT_NEAR(ReadUniforms(*keeper).logoTexW, 64.0, 0.1);
     {
         gputest::LoadGate gate;
         rig->SetText("Logo", first);
@@ -705,7 +701,7 @@ TEST(BrandGpu, NewLogoShowsOnceDecodedAndTheOldOneStaysMeanwhile)
         rig->SetText("Logo", dir / "missing.png"); // no file: at once, no load
         EXPECT_EQ(ReadUniforms(*rig).logoLoaded, 0);
         rig->SetText("Logo", second);
-        EXPECT_NEAR(ReadUniforms(*rig).logoTexW, 60.0, 0.1) << "shared at once: no load";
+        EXPECT_NEAR(ReadUniforms(*rig).logoTexW, 64.0, 0.1) << "shared at once: no load";
     }
     for (int frame = 0; frame < 20; ++frame)
         ReadUniforms(*rig);

@@ -11,8 +11,8 @@ void LogoLoadJob::Run()
     WaitAtTestGate(*this);
     if (Cancelled()) return;
     ok = LoadLogoFile(path, pixels);
-    const bool large = uint64_t(pixels.sourceWidth) * uint64_t(pixels.sourceHeight) >=
-                       kLargeDecodePixels;
+    const bool large =
+        uint64_t(pixels.sourceWidth) * uint64_t(pixels.sourceHeight) >= kLargeDecodePixels;
     if (Cancelled())
     {
         ok = false;

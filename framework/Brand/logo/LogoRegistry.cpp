@@ -53,14 +53,11 @@ void LoadRecord(LogoRecord& record)
     record.texture = UploadTexture(kClear, 1, 1);
 }
 
-
 LogoRecord* ShareIn(void* context, const std::string& path, int64_t stamp)
 {
-    return Records().Share(context,
-                           [&](const LogoRecord& r) {
-                               return r.stamp == stamp && r.texture != 0 && r.path == path &&
-                                      glIsTexture(r.texture);
-                           });
+    return Records().Share(
+        context, [&](const LogoRecord& r)
+        { return r.stamp == stamp && r.texture != 0 && r.path == path && glIsTexture(r.texture); });
 }
 
 std::unique_ptr<LogoRecord> NewRecord(void* context, const std::string& path, int64_t stamp)

@@ -35,8 +35,8 @@ bool LogoUpload::Step(const LogoPixels& pixels, size_t maxTexels)
         nextRow = 0;
     }
     UnpackScope scope(texture);
-    const int rows = int(std::min<size_t>(size_t(h - nextRow),
-                                          std::max<size_t>(1, maxTexels / size_t(w))));
+    const int rows =
+        int(std::min<size_t>(size_t(h - nextRow), std::max<size_t>(1, maxTexels / size_t(w))));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, nextRow, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,
                     pixels.rgba.data() + size_t(nextRow) * w * 4);
     nextRow += rows;
