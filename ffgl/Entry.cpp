@@ -6,6 +6,7 @@
 // Dispatch tries the call families in turn: module metadata, parameter
 // metadata (a table by code, answered from the prototype), lifetime
 // (instantiate, deinstantiate), then calls on a live instance.
+#include "ffgl/BackgroundStop.h"
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
 #include "ffgl/HostLog.h"
@@ -186,7 +187,7 @@ bool ModuleCall(FFUInt32 code, FFMixed input, FFMixed& result)
         result = UInt(info && Prototype() ? FF_SUCCESS : FF_FAIL);
         return true;
     case FF_DEINITIALISE:
-        if (CFFGLPlugin* proto = Prototype()) proto->StopBackgroundWork();
+        StopBackgroundWork();
         result = UInt(FF_SUCCESS);
         return true;
     case FF_FX_SETTLE_LOADS:
@@ -374,8 +375,7 @@ FFResult Deinstantiate(CFFGLPlugin* inst)
     delete inst;
     // No background work outlives the last instance: the host may unload the
     // module next (and must not find a thread of it running).
-    if (LiveInstances().empty())
-        if (CFFGLPlugin* proto = Prototype()) proto->StopBackgroundWork();
+    if (LiveInstances().empty()) StopBackgroundWork();
     return r;
 }
 

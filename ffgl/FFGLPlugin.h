@@ -49,14 +49,11 @@ class CFFGLPlugin : public CFFGLPluginManager
     // Current value as float bits, or the text pointer for text/file.
     virtual FFMixed GetParameter(FFUInt32 index) const;
 
-    // Background file work (logo pictures, fonts; see FF_FX_SETTLE_LOADS).
-    // SettleLoads: finish every load this instance has pending, so that the
+    // Background file work (logo pictures, fonts; see FF_FX_SETTLE_LOADS and
+    // BackgroundStop.h). SettleLoads: finish every load this instance has pending, so that the
     // next frame shows what a load-free frame would; called with the
     // instance's GL context current, never from a frame. False on timeout.
     virtual bool SettleLoads() { return true; }
-    // Called on the prototype when the last instance has gone and when the
-    // host deinitialises the module: no background thread may outlive this.
-    virtual void StopBackgroundWork() {}
     // The value as short text in a 16-byte per-instance buffer.
     const char* GetParameterDisplay(FFUInt32 index);
 

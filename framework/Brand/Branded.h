@@ -164,12 +164,6 @@ template <typename T> class Branded : public T
         return !fontPick.Loading() && !fxbrand::LogoLoading(logo) && T::SettleLoads();
     }
 
-    void StopBackgroundWork() override
-    {
-        fxbrand::StopBackground();
-        T::StopBackgroundWork();
-    }
-
     std::string singleTextName;
     std::vector<TextLineSlot> textLines;
 

@@ -1,5 +1,7 @@
 #include "framework/Brand/loads/BackgroundLoads.h"
 
+#include "ffgl/BackgroundStop.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -80,6 +82,7 @@ void SubmitBackground(std::shared_ptr<BackgroundJob> job)
 {
     if (!job) return;
     TestGatePath();
+    ffgl::SetBackgroundStop(&StopBackground);
     BackgroundWorker& w = Worker();
     std::lock_guard<std::mutex> guard(w.lock);
     w.queue.push_back(std::move(job));
