@@ -1,6 +1,7 @@
 #include "framework/Brand/loads/BackgroundLoads.h"
 
 #include "ffgl/BackgroundStop.h"
+#include "ffgl/HostLog.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,7 @@ struct BackgroundWorker
 
     void Loop()
     {
+        ffgl::KeepHostLogOnThisThread(); // handed to the host on its own thread
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
         {

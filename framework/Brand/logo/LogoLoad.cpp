@@ -1,5 +1,7 @@
 #include "framework/Brand/logo/LogoLoad.h"
 
+#include "framework/Brand/logo/LogoUpload.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -11,12 +13,14 @@ void LogoLoadJob::Run()
     WaitAtTestGate(*this);
     if (Cancelled()) return;
     ok = LoadLogoFile(path, pixels);
+    if (ok && !Cancelled()) MakeLogoMips(pixels, mips);
     const bool large =
         uint64_t(pixels.sourceWidth) * uint64_t(pixels.sourceHeight) >= kLargeDecodePixels;
     if (Cancelled())
     {
         ok = false;
         pixels = LogoPixels();
+        mips.clear();
     }
     if (large) ReturnFreedMemory();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fxbrand
 {
@@ -22,6 +23,7 @@ class LogoLoadJob : public BackgroundJob
     // undecodable, or cancelled).
     bool ok = false;
     LogoPixels pixels;
+    std::vector<std::vector<uint8_t>> mips; // levels 1 .. n (LogoUpload.h)
 
   protected:
     void Run() override;

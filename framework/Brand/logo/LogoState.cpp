@@ -1,5 +1,6 @@
 #include "framework/Brand/logo/LogoState.h"
 
+#include "ffgl/HostLog.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
@@ -51,7 +52,7 @@ void Advance(LogoState& state, size_t maxTexels)
     LogoRecord* record = nullptr;
     if (job.ok)
     {
-        if (!p.upload.Step(job.pixels, maxTexels) && !p.upload.Failed()) return;
+        if (!p.upload.Step(job.pixels, job.mips, maxTexels) && !p.upload.Failed()) return;
         const unsigned texture = p.upload.Failed() ? 0u : p.upload.Take();
         record = texture ? AddLogoRecord(job.path, job.stamp, texture, job.pixels)
                          : AcquireFailedLogoRecord(job.path, job.stamp);
@@ -81,6 +82,7 @@ void Check(LogoState& state, const std::string* text, double now)
 
 void UpdateLogo(LogoState& state, const std::string* text, double now)
 {
+    ffgl::FlushHostLog(); // what the background loads had to say
     Check(state, text, now);
     Advance(state, kLogoTexelsPerFrame);
     CopyRecord(state);
@@ -97,6 +99,7 @@ void SettleLogo(LogoState& state, const std::string* text, double timeoutSeconds
     if (state.pending.job && !state.pending.job->Done()) WaitBackgroundIdle(timeoutSeconds);
     Advance(state, std::numeric_limits<size_t>::max());
     CopyRecord(state);
+    ffgl::FlushHostLog();
 }
 
 bool LogoLoading(const LogoState& state)

@@ -1,9 +1,11 @@
 #pragma once
 // Uploads a decoded logo into a GL texture a few rows at a time, so that no
-// frame pays for a whole large picture: the storage is made first, level 0 is
-// filled in bands of rows over as many frames as it takes, and the mipmaps are
-// made with the last band. The finished texture equals a whole upload of the
-// same texels (premultiplied RGBA8, linear-mipmap-linear, clamp to edge).
+// frame pays for a whole large picture: the storage of every level is made
+// first, then the levels are filled in bands of rows over as many frames as it
+// takes. The smaller levels are made on the CPU beforehand (MakeLogoMips, on
+// the background worker: each texel the rounded mean of the 2 x 2 texels above
+// it), because making them on the GPU costs a software renderer a whole frame
+// for a large logo. Premultiplied RGBA8, linear-mipmap-linear, clamp to edge.
 //
 // Render thread only, with the GL context current; every call restores the
 // bindings and unpack settings it touches. Release() deletes an unfinished
@@ -12,11 +14,16 @@
 #include "framework/Brand/logo/LogoDecode.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace fxbrand
 {
 // Texels one frame uploads at most (each band is whole rows, at least one).
-constexpr size_t kLogoTexelsPerFrame = size_t(1) << 19; // 2 MiB of RGBA8
+constexpr size_t kLogoTexelsPerFrame = size_t(1) << 18; // 1 MiB of RGBA8
+
+// Levels 1, 2, ... down to 1 x 1 of `pixels` (level 0). Pure CPU work.
+void MakeLogoMips(const LogoPixels& pixels, std::vector<std::vector<uint8_t>>& mips);
 
 class LogoUpload
 {
@@ -25,10 +32,13 @@ class LogoUpload
     LogoUpload(const LogoUpload&) = delete;
     LogoUpload& operator=(const LogoUpload&) = delete;
 
-    // Uploads the next rows of `pixels` (at most `maxTexels`, whole rows);
-    // true once every row is in and the mipmaps are made. The first call
-    // creates the texture. False with Failed() when GL refused the texture.
-    bool Step(const LogoPixels& pixels, size_t maxTexels);
+    // Uploads the next rows of `pixels` and then of `mips` (at most
+    // `maxTexels`, whole rows, at least one row); true once every level is
+    // in. The first call creates the texture. Without `mips` the GPU makes
+    // the smaller levels after the last row. False with Failed() when GL
+    // refused the texture.
+    bool Step(const LogoPixels& pixels, const std::vector<std::vector<uint8_t>>& mips,
+              size_t maxTexels);
     bool Failed() const { return failed; }
 
     // The finished texture, handed over (the upload then holds nothing).
@@ -39,6 +49,7 @@ class LogoUpload
 
   private:
     unsigned texture = 0;
+    int level = 0;
     int nextRow = 0;
     bool failed = false;
 };
