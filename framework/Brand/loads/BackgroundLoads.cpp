@@ -13,8 +13,37 @@
 #include <thread>
 #include <utility>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#elif defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace fxbrand
 {
+namespace
+{
+// Loads may take their time; frames may not. On a machine whose renderer
+// shares the CPU cores (a software renderer, a busy laptop) the worker yields
+// to the host's threads.
+void LowerThisThreadsPriority()
+{
+#if defined(_WIN32)
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#elif defined(__linux__)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+#endif
+}
+} // namespace
+
 struct BackgroundWorker
 {
     std::mutex lock;
@@ -32,6 +61,7 @@ struct BackgroundWorker
 
     void Loop()
     {
+        LowerThisThreadsPriority();
         ffgl::KeepHostLogOnThisThread(); // handed to the host on its own thread
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
