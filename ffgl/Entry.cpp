@@ -6,9 +6,11 @@
 // Dispatch tries the call families in turn: module metadata, parameter
 // metadata (a table by code, answered from the prototype), lifetime
 // (instantiate, deinstantiate), then calls on a live instance.
+#include "ffgl/BackgroundStop.h"
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
 #include "ffgl/HostLog.h"
+#include "ffgl/ffglex.h"
 
 #include <cmath>
 #include <cstring>
@@ -142,6 +144,22 @@ void* Instantiate(const FFGLViewportStruct* vp)
 
 // --- module metadata: plug-in information and capabilities ---------------------
 
+FFResult SettleLoads()
+{
+    bool all = true;
+    for (CFFGLPlugin* inst : LiveInstances())
+        try
+        {
+            ffglex::ScopedHostState state;
+            all = inst->SettleLoads() && all;
+        }
+        catch (...)
+        {
+            all = false;
+        }
+    return all ? FF_SUCCESS : FF_FAIL;
+}
+
 FFMixed PluginCaps(const CFFGLPlugin* proto, FFUInt32 cap)
 {
     switch (cap)
@@ -169,7 +187,11 @@ bool ModuleCall(FFUInt32 code, FFMixed input, FFMixed& result)
         result = UInt(info && Prototype() ? FF_SUCCESS : FF_FAIL);
         return true;
     case FF_DEINITIALISE:
+        StopBackgroundWork();
         result = UInt(FF_SUCCESS);
+        return true;
+    case FF_FX_SETTLE_LOADS:
+        result = UInt(SettleLoads());
         return true;
     case FF_GET_EXTENDED_INFO:
         result = info ? Ptr(info->GetPluginExtendedInfo()) : UInt(FF_FAIL);
@@ -351,6 +373,9 @@ FFResult Deinstantiate(CFFGLPlugin* inst)
         r = FF_FAIL;
     }
     delete inst;
+    // No background work outlives the last instance: the host may unload the
+    // module next (and must not find a thread of it running).
+    if (LiveInstances().empty()) StopBackgroundWork();
     return r;
 }
 

@@ -48,6 +48,12 @@ class CFFGLPlugin : public CFFGLPluginManager
     virtual FFResult SetTextParameter(FFUInt32 index, const char* text);
     // Current value as float bits, or the text pointer for text/file.
     virtual FFMixed GetParameter(FFUInt32 index) const;
+
+    // Background file work (logo pictures, fonts; see FF_FX_SETTLE_LOADS and
+    // BackgroundStop.h). SettleLoads: finish every load this instance has pending, so that the
+    // next frame shows what a load-free frame would; called with the
+    // instance's GL context current, never from a frame. False on timeout.
+    virtual bool SettleLoads() { return true; }
     // The value as short text in a 16-byte per-instance buffer.
     const char* GetParameterDisplay(FFUInt32 index);
 

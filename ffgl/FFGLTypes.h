@@ -74,6 +74,14 @@ enum FunctionCode : FFUInt32
     FF_GET_PARAMETER_DISPLAY_NAME = 51,
 };
 
+// This module's own call, outside the FFGL codes, for hosts that need
+// reproducible frames (tests, offline renders): with the GL context current,
+// every live instance finishes its pending background loads (logo pictures,
+// fonts) and uploads them, so the next frame shows them as if they had loaded
+// in that frame. Returns FF_SUCCESS, or FF_FAIL when a load did not finish in
+// time. Live hosts never call it; frames never wait on a file.
+constexpr FFUInt32 FF_FX_SETTLE_LOADS = 0x46585331u; // "FXS1"
+
 enum ParamType : FFUInt32
 {
     FF_TYPE_BOOLEAN = 0,

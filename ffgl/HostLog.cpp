@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace ffgl
@@ -66,7 +67,64 @@ Limiter& Limit()
     static Limiter limiter;
     return limiter;
 }
+
+thread_local bool tlKeep = false;
+
+// Lines from the module's own threads, waiting for a host thread.
+struct Kept
+{
+    std::mutex lock;
+    std::atomic<int> count{0};
+    char lines[kHostLogBurst][512];
+    unsigned dropped = 0;
+};
+
+Kept& KeptLines()
+{
+    static Kept kept;
+    return kept;
+}
+
+void Keep(const char* line)
+{
+    Kept& k = KeptLines();
+    std::lock_guard<std::mutex> hold(k.lock);
+    const int n = k.count.load(std::memory_order_relaxed);
+    if (n >= kHostLogBurst)
+    {
+        ++k.dropped;
+        return;
+    }
+    std::snprintf(k.lines[n], sizeof k.lines[n], "%s", line);
+    k.count.store(n + 1, std::memory_order_release);
+}
 } // namespace
+
+void KeepHostLogOnThisThread()
+{
+    tlKeep = true;
+}
+
+void FlushHostLog()
+{
+    Kept& k = KeptLines();
+    if (k.count.load(std::memory_order_acquire) == 0 || tlKeep) return;
+    char lines[kHostLogBurst][512];
+    int n = 0;
+    unsigned dropped = 0;
+    {
+        std::lock_guard<std::mutex> hold(k.lock);
+        n = k.count.load(std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(lines[i], k.lines[i], sizeof lines[i]);
+        dropped = k.dropped;
+        k.dropped = 0;
+        k.count.store(0, std::memory_order_relaxed);
+    }
+    for (int i = 0; i < n; ++i)
+        HostLog("%s", lines[i]);
+    if (dropped > 0) HostLog("(%u more lines from loading dropped)", dropped);
+}
 
 void SetHostLogFunction(HostLogFunction fn)
 {
@@ -80,6 +138,17 @@ void HostLog(const char* format, ...)
 {
     const HostLogFunction fn = Function().load();
     if (!fn || !format) return;
+    if (tlKeep)
+    {
+        // Kept as it comes; the rate limit applies when it is handed over.
+        char kept[512];
+        va_list args;
+        va_start(args, format);
+        const int n = std::vsnprintf(kept, sizeof kept, format, args);
+        va_end(args);
+        if (n >= 0) Keep(kept);
+        return;
+    }
     Limiter& l = Limit();
     std::lock_guard<std::mutex> hold(l.lock);
     unsigned dropped = 0;

@@ -22,4 +22,12 @@ void HostLog(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// A host calls its log function from its own thread only. Lines logged on a
+// thread of the module's own (marked with this call) are kept instead, up to
+// kHostLogBurst of them (later ones are counted as dropped), and handed to the
+// host by the next FlushHostLog on a host thread.
+void KeepHostLogOnThisThread();
+// Hands the kept lines to the host. Cheap when there are none (every frame).
+void FlushHostLog();
 } // namespace ffgl

@@ -11,6 +11,8 @@
 #include "framework/Brand/BrandParams.h"
 #include "framework/Brand/BrandTexture.h"
 #include "framework/Brand/fonts/FontCatalogue.h"
+#include "framework/Brand/fonts/FontLoad.h"
+#include "framework/Brand/loads/BackgroundLoads.h"
 #include "framework/Brand/logo/LogoState.h"
 #include "framework/TextureUnits.h"
 
@@ -99,12 +101,14 @@ template <typename T> class Branded : public T
         lines.Finish();
 
         const BrandParams params = ReadBrandParams(*this);
-        const FontEntry& font = SelectFont(params.font);
+        // An installed font not loaded yet: the lines stay in the font shown
+        // before (none at first) while it loads in the background.
+        const FontEntry* font = fontPick.Select(SelectFont(params.font));
         texture.EnsureTexture(kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
         float rowTable[kMaxBrandLines * 4] = {};
         for (int k = 0; k < lines.Count(); ++k)
         {
-            float w = texture.SetLine(k, font, lines.Line(k));
+            float w = font ? texture.SetLine(k, *font, lines.Line(k)) : 0.0f;
             BrandRow r = MakeBrandRow(k, w, kBrandTextureWidth, kBrandRowHeight, kMaxBrandLines);
             rowTable[k * 4 + 0] = r.x;
             rowTable[k * 4 + 1] = r.y;
@@ -144,8 +148,20 @@ template <typename T> class Branded : public T
     void ReleaseGL() override
     {
         texture.Release();
+        fontPick.Reset();
         fxbrand::ReleaseLogoGL(logo);
         T::ReleaseGL();
+    }
+
+    // Finishes the font and logo loads the current parameters ask for, so the
+    // next frame shows them (the entry point's settle call; never a frame).
+    bool SettleLoads() override
+    {
+        constexpr double kTimeout = 120.0;
+        const fxbrand::BrandParams params = fxbrand::ReadBrandParams(*this);
+        fontPick.Settle(fxbrand::SelectFont(params.font), kTimeout);
+        fxbrand::SettleLogo(logo, params.logo, kTimeout);
+        return !fontPick.Loading() && !fxbrand::LogoLoading(logo) && T::SettleLoads();
     }
 
     std::string singleTextName;
@@ -162,5 +178,6 @@ template <typename T> class Branded : public T
     fxbrand::BrandLines lines;
     fxbrand::BrandTexture texture;
     fxbrand::LogoState logo;
+    fxbrand::FontPick fontPick; // the font the lines are set in
 };
 } // namespace fx

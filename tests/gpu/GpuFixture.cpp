@@ -1,10 +1,34 @@
 #include "GpuFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
 #include <map>
+#include <unistd.h>
 
 namespace gputest
 {
+const std::string& LoadGatePath()
+{
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("fx-load-gate-" + std::to_string(getpid())))
+            .string();
+    return path;
+}
+
+LoadGate::LoadGate()
+{
+    std::FILE* f = std::fopen(LoadGatePath().c_str(), "wb");
+    EXPECT_TRUE(f) << "cannot close the load gate";
+    if (f) std::fclose(f);
+}
+
+void LoadGate::Open()
+{
+    std::remove(LoadGatePath().c_str());
+}
+
 fxhost::GLContext& Context()
 {
     static fxhost::GLContext ctx;
@@ -13,6 +37,7 @@ fxhost::GLContext& Context()
     {
         tried = true;
         setenv("FX_DEMO_CLOCK", "1", 0);
+        setenv("FX_LOAD_GATE", LoadGatePath().c_str(), 1);
         std::string err;
         if (!ctx.Create(err)) ADD_FAILURE() << "no GL context: " << err;
     }
@@ -86,6 +111,7 @@ FFResult Rig::Frame()
     inst->SetTime(t);
     t += dt;
     cacheValid = false;
+    if (settle) EXPECT_TRUE(module.SettleLoads());
     FFResult r = inst->Process(out, &input);
     EXPECT_EQ(r, ffgl::FF_SUCCESS);
     EXPECT_EQ(inst->stateError, "");

@@ -23,6 +23,17 @@ fxhost::Module& PassThrough();
 // A test module built from tests/modules/<name>.cpp, loaded once.
 fxhost::Module& TestModule(const std::string& name);
 
+// The modules' background loads (logo pictures, installed fonts) wait while
+// the file LoadGatePath() exists (the module is told its name before the first
+// load). A LoadGate holds them back from construction until Open() or its end.
+const std::string& LoadGatePath();
+struct LoadGate
+{
+    LoadGate();
+    ~LoadGate() { Open(); }
+    void Open();
+};
+
 struct Rgba
 {
     uint8_t r, g, b, a;
@@ -48,8 +59,11 @@ struct Rig
             }
         input.Upload(pixels.data());
     }
-    // Sets the time to frame * dt, processes, and expects success.
+    // Sets the time to frame * dt, processes, and expects success. With
+    // `settle` on (the default) the module's background loads are finished
+    // first, so a logo or font set before the frame shows in it.
     FFResult Frame();
+    bool settle = true;
     Rgba At(int x, int y); // reads the output (blocking read-back, host side)
     std::vector<uint8_t> ReadAll() { return out.Read(); }
     void Set(const std::string& name, float v);

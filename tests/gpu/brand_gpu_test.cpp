@@ -625,6 +625,179 @@ TEST(BrandGpu, InstancesShareOneLogoTexture)
     }
 }
 
+// --- loads off the render thread ----------------------------------------------
+
+// Frames until `done` holds (each frame gives the background load a moment),
+// at most `limit`; the number of frames it took, or -1.
+template <typename Done> int FramesUntil(Rig& rig, Done&& done, int limit = 400)
+{
+    for (int i = 1; i <= limit; ++i)
+    {
+        if (done()) return i;
+        usleep(5000);
+    }
+    return -1;
+}
+
+// A new logo is decoded off the render thread: while its decode is held back
+// the frames go on showing the logo before it, and it replaces that one once
+// the decode is let through (its texture made, the old one released).
+TEST(BrandGpu, NewLogoShowsOnceDecodedAndTheOldOneStaysMeanwhile)
+{
+    TempDir dir;
+    const std::string first = dir / "first.png", second = dir / "second.png";
+    WritePng(first, 46, 23); // sizes nothing else in the context has
+    WritePng(second, 64, 16);
+    const int before46 = probe::CountTextures(46, 23, GL_RGBA8);
+    const int before64 = probe::CountTextures(64, 16, GL_RGBA8);
+    auto rig = MakeRig(Table());
+    rig->Set("Logo_Place", 5);
+    const std::vector<uint8_t> plain = PlainFrame(*rig);
+    rig->SetText("Logo", first);
+    const Uniforms u = ReadUniforms(*rig); // settled: shows at once
+    EXPECT_EQ(u.logoLoaded, 255);
+    EXPECT_NEAR(u.logoTexW, 46.0, 0.1);
+
+    rig->settle = false; // from here on, as a live host
+    {
+        gputest::LoadGate gate;
+        rig->SetText("Logo", second);
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            const Uniforms held = ReadUniforms(*rig);
+            EXPECT_EQ(held.logoLoaded, 255) << "frame " << frame;
+            EXPECT_NEAR(held.logoTexW, 46.0, 0.1) << "frame " << frame << ": the old logo stays";
+            EXPECT_NEAR(held.aspect, 2.0, 1e-3);
+        }
+        EXPECT_EQ(probe::CountTextures(64, 16, GL_RGBA8), before64) << "nothing of the new one yet";
+    }
+    Uniforms now{};
+    const int frames = FramesUntil(*rig,
+                                   [&]
+                                   {
+                                       now = ReadUniforms(*rig);
+                                       return now.logoTexW > 63.9;
+                                   });
+    EXPECT_GT(frames, 0) << "the new logo never showed";
+    EXPECT_EQ(now.logoLoaded, 255);
+    EXPECT_NEAR(now.aspect, 4.0, 1e-3);
+    EXPECT_NEAR(now.logoHeight, 16.0, 0.1);
+    EXPECT_EQ(probe::CountTextures(64, 16, GL_RGBA8), before64 + 1);
+    EXPECT_EQ(probe::CountTextures(46, 23, GL_RGBA8), before46) << "the old logo is released";
+
+    rig->Set("Probe", kPlain);
+    rig->Frame();
+    const Box box = ScreenBox(5, 4.0, 1, 0, 0);
+    ExpectLogoAt(*rig, plain, &box, "the new logo");
+
+    // A newer request replaces one still held back: only the newest shows.
+    auto keeper = MakeRig(Table()); // keeps the second logo's record alive
+    keeper->SetText("Logo", second);
+    EXPECT_NEAR(ReadUniforms(*keeper).logoTexW, 64.0, 0.1);
+    {
+        gputest::LoadGate gate;
+        rig->SetText("Logo", first);
+        ReadUniforms(*rig);
+        rig->SetText("Logo", dir / "missing.png"); // no file: at once, no load
+        EXPECT_EQ(ReadUniforms(*rig).logoLoaded, 0);
+        rig->SetText("Logo", second);
+        EXPECT_NEAR(ReadUniforms(*rig).logoTexW, 64.0, 0.1) << "shared at once: no load";
+    }
+    for (int frame = 0; frame < 20; ++frame)
+        ReadUniforms(*rig);
+    EXPECT_EQ(probe::CountTextures(46, 23, GL_RGBA8), before46) << "the replaced load left nothing";
+}
+
+// An instance deinstantiated while its logo is being decoded, or while the
+// decoded picture is being uploaded over frames, leaves no texture behind (and
+// under the sanitizers no memory: the worker frees the orphaned load).
+TEST(BrandGpu, DeinstantiatingMidLoadLeavesNothing)
+{
+    TempDir dir;
+    const std::string small = dir / "small.png", large = dir / "large.png";
+    WritePng(small, 50, 14);
+    WritePng(large, 1536, 1400); // four bands of rows
+    const int before50 = probe::CountTextures(50, 14, GL_RGBA8);
+    const int before1536 = probe::CountTextures(1536, 1400, GL_RGBA8);
+    {
+        gputest::LoadGate gate;
+        auto rig = MakeRig(Table());
+        rig->settle = false;
+        rig->SetText("Logo", small);
+        rig->Frame();
+        rig->Frame();
+        rig.reset(); // while the decode waits at the gate
+    }
+    EXPECT_EQ(probe::CountTextures(50, 14, GL_RGBA8), before50);
+
+    auto rig = MakeRig(Table());
+    rig->settle = false;
+    rig->SetText("Logo", large);
+    rig->Frame();
+    usleep(300000); // decoded meanwhile (or nearly)
+    rig->Frame();   // the first band
+    rig.reset();
+    EXPECT_EQ(probe::CountTextures(1536, 1400, GL_RGBA8), before1536);
+
+    // The same once the upload is complete: the one texture goes with the instance.
+    rig = MakeRig(Table());
+    rig->settle = false;
+    rig->SetText("Logo", large);
+    Uniforms u{};
+    EXPECT_GT(FramesUntil(*rig,
+                          [&]
+                          {
+                              u = ReadUniforms(*rig);
+                              return u.logoTexW > 1535.9;
+                          }),
+              1)
+        << "a large picture takes more than one frame to upload";
+    EXPECT_EQ(probe::CountTextures(1536, 1400, GL_RGBA8), before1536 + 1);
+    rig.reset();
+    EXPECT_EQ(probe::CountTextures(1536, 1400, GL_RGBA8), before1536);
+}
+
+// An installed font is read and checked off the render thread: while its file
+// is held back the lines stay in the font shown before, and they are set in
+// the new font once it has loaded.
+TEST(BrandGpu, NewInstalledFontShowsOnceLoadedAndTheOldOneStaysMeanwhile)
+{
+    const auto& fonts = fxbrand::FontCatalogue();
+    if (fonts.size() <= fxbrand::kEmbeddedFontCount + 1u)
+        GTEST_SKIP() << "no installed fonts on this machine";
+    const int installed = static_cast<int>(fonts.size()) - 1; // no other test picks it
+    auto rig = MakeRig(Table());
+    rig->SetText("Top", "Hamburgefonstiv");
+    const std::vector<std::string> lines = {"Hamburgefonstiv"};
+    const TextureRef oswald(lines, Font(2)), wanted(lines, Font(installed));
+    ASSERT_GT(wanted.widths[0], 0) << fonts.back().displayName;
+    ASSERT_NE(wanted.widths[0], oswald.widths[0]) << "the two fonts must tell apart";
+    rig->Set("Font", 2);
+    EXPECT_NEAR(ReadUniforms(*rig).row[0][3], oswald.widths[0] / 64.0, 1e-3);
+
+    rig->settle = false;
+    {
+        gputest::LoadGate gate;
+        rig->Set("Font", static_cast<float>(installed));
+        for (int frame = 0; frame < 6; ++frame)
+            EXPECT_NEAR(ReadUniforms(*rig).row[0][3], oswald.widths[0] / 64.0, 1e-3)
+                << "frame " << frame << ": the old font stays";
+    }
+    const int frames = FramesUntil(
+        *rig,
+        [&] { return std::abs(ReadUniforms(*rig).row[0][3] - wanted.widths[0] / 64.0) < 1e-3; });
+    EXPECT_GT(frames, 0) << "the new font never showed";
+
+    // Deinstantiated while the font waits: nothing left behind.
+    rig->settle = false;
+    {
+        gputest::LoadGate gate;
+        rig->Set("Font", static_cast<float>(installed - 1));
+        rig->Frame();
+        rig.reset();
+    }
+}
+
 // `Logo` texts that name no usable picture: no logo drawn, brandLogoInfo.x 0,
 // the 1 x 1 failure texture bound, frames succeed with the host state as it
 // was. Texts a host or a file drop wraps around a good path are cleaned and

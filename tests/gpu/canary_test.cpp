@@ -403,6 +403,9 @@ struct HostRun
         // blob read-back of both runs completes at the same frame.
         const int vp[4] = {0, 0, w, h};
         DirtyHost::Clean(out.fbo, vp);
+        // The logo loads in the background: both runs finish it first, so
+        // that it shows in the same frame in both.
+        EXPECT_TRUE(m.SettleLoads());
         input.Upload(picture.data());
         double t = f / 30.0;
         EXPECT_EQ(m.CallP(FF_SET_TIME, &t, handle).UIntValue, FF_SUCCESS);

@@ -110,16 +110,29 @@ std::vector<uint64_t> Evict(Fonts& fonts, const std::string& keep)
 
 std::shared_ptr<const LoadedFont> AcquireFont(const FontEntry& entry)
 {
+    const std::string key = FontCacheKey(entry);
+    {
+        std::lock_guard<std::mutex> lock(gFontMutex);
+        Fonts& fonts = TheFonts();
+        auto it = fonts.slots.find(key);
+        if (it != fonts.slots.end() && it->second.font)
+        {
+            it->second.lastUse = ++fonts.tick;
+            return it->second.font;
+        }
+    }
+    // Read and checked outside the lock, so that the render thread's lookups
+    // never wait behind a file being read on the background worker.
+    std::shared_ptr<LoadedFont> loaded = Load(entry);
     std::shared_ptr<const LoadedFont> result;
     std::vector<uint64_t> gone;
     {
         std::lock_guard<std::mutex> lock(gFontMutex);
         Fonts& fonts = TheFonts();
-        const std::string key = FontCacheKey(entry);
         Slot& slot = fonts.slots[key];
         slot.lastUse = ++fonts.tick;
-        if (slot.font) return slot.font;
-        slot.font = Load(entry);
+        if (slot.font) return slot.font; // loaded meanwhile by another thread
+        slot.font = std::move(loaded);
         slot.font->id = fonts.nextId++;
         fonts.bytes += slot.font->bytes.size();
         result = slot.font;
@@ -128,6 +141,17 @@ std::shared_ptr<const LoadedFont> AcquireFont(const FontEntry& entry)
     for (uint64_t id : gone)
         ForgetGlyphs(id);
     return result;
+}
+
+std::shared_ptr<const LoadedFont> PeekFont(const FontEntry& entry)
+{
+    const std::string key = FontCacheKey(entry);
+    std::lock_guard<std::mutex> lock(gFontMutex);
+    Fonts& fonts = TheFonts();
+    auto it = fonts.slots.find(key);
+    if (it == fonts.slots.end() || !it->second.font) return nullptr;
+    it->second.lastUse = ++fonts.tick;
+    return it->second.font;
 }
 
 const LoadedFont& LoadFont(const FontEntry& entry)

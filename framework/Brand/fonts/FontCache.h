@@ -4,14 +4,17 @@
 // A font is loaded once per key (the display name for embedded fonts,
 // "<path>#<face>" for installed ones) and kept while it is in use or the cache
 // has room. Fonts that fail to load are cached too, so a bad file is not read
-// again while its entry stays. Loading holds the cache's mutex throughout,
-// file reading included.
+// again while its entry stays.
 //
 // Bound: besides the fonts in use (held through AcquireFont, as each brand
 // texture holds its current font), the cache keeps at most
 // kFontCacheLimitEntries fonts and kFontCacheLimitBytes of font file bytes.
 // Loading a new font past either limit evicts the least recently used fonts
 // that nobody holds, and their cached glyphs with them.
+//
+// Threads: the cache may be used from any thread. A font file is read and
+// checked outside the lock; when two threads load the same font at once, the
+// first to finish is kept and the other's copy is dropped.
 #include <stb_truetype.h>
 
 #include <cstddef>
@@ -41,8 +44,13 @@ std::string FontCacheKey(const FontEntry& entry);
 // The loaded font for a TrueType entry (valid may be false), held for as long
 // as the pointer lives. The pixel font entry yields an invalid font. Every
 // font but the module's own eight (file fonts and fonts in memory alike)
-// passes the gate of FontValidate.h first.
+// passes the gate of FontValidate.h first. A miss reads the file on the
+// calling thread: the brand layer has installed fonts loaded in the background
+// (FontLoad.h) and renders only with fonts already here.
 std::shared_ptr<const LoadedFont> AcquireFont(const FontEntry& entry);
+
+// The cached font for the entry, held, without loading it: null on a miss.
+std::shared_ptr<const LoadedFont> PeekFont(const FontEntry& entry);
 
 // The same without holding it: the reference stays valid until the font is
 // evicted, that is until other fonts are loaded past the cache's bound. For

@@ -52,23 +52,67 @@ void LoadRecord(LogoRecord& record)
     static const uint8_t kClear[4] = {0, 0, 0, 0};
     record.texture = UploadTexture(kClear, 1, 1);
 }
+
+LogoRecord* ShareIn(void* context, const std::string& path, int64_t stamp)
+{
+    return Records().Share(
+        context, [&](const LogoRecord& r)
+        { return r.stamp == stamp && r.texture != 0 && r.path == path && glIsTexture(r.texture); });
+}
+
+std::unique_ptr<LogoRecord> NewRecord(void* context, const std::string& path, int64_t stamp)
+{
+    auto record = std::make_unique<LogoRecord>();
+    record->context = context;
+    record->path = path;
+    record->stamp = stamp;
+    return record;
+}
 } // namespace
 
 LogoRecord* AcquireLogoRecord(const std::string& path, int64_t stamp)
 {
     void* context = fxplat::CurrentGLContext();
     if (!context) return nullptr;
-    if (LogoRecord* shared = Records().Share(context,
-                                             [&](const LogoRecord& r) {
-                                                 return r.stamp == stamp && r.texture != 0 &&
-                                                        r.path == path && glIsTexture(r.texture);
-                                             }))
-        return shared;
-    auto record = std::make_unique<LogoRecord>();
-    record->context = context;
-    record->path = path;
-    record->stamp = stamp;
+    if (LogoRecord* shared = ShareIn(context, path, stamp)) return shared;
+    auto record = NewRecord(context, path, stamp);
     LoadRecord(*record);
+    return Records().Add(std::move(record));
+}
+
+LogoRecord* ShareLogoRecord(const std::string& path, int64_t stamp)
+{
+    void* context = fxplat::CurrentGLContext();
+    return context ? ShareIn(context, path, stamp) : nullptr;
+}
+
+LogoRecord* AddLogoRecord(const std::string& path, int64_t stamp, unsigned texture,
+                          const LogoPixels& pixels)
+{
+    void* context = fxplat::CurrentGLContext();
+    LogoRecord* shared = context ? ShareIn(context, path, stamp) : nullptr;
+    if (!context || shared)
+    {
+        GLuint name = texture;
+        if (name) glDeleteTextures(1, &name);
+        return shared;
+    }
+    auto record = NewRecord(context, path, stamp);
+    record->texture = texture;
+    record->height = pixels.height;
+    record->aspect = pixels.aspect;
+    record->ok = texture != 0;
+    return Records().Add(std::move(record));
+}
+
+LogoRecord* AcquireFailedLogoRecord(const std::string& path, int64_t stamp)
+{
+    void* context = fxplat::CurrentGLContext();
+    if (!context) return nullptr;
+    if (LogoRecord* shared = ShareIn(context, path, stamp)) return shared;
+    auto record = NewRecord(context, path, stamp);
+    static const uint8_t kClear[4] = {0, 0, 0, 0};
+    record->texture = UploadTexture(kClear, 1, 1);
     return Records().Add(std::move(record));
 }
 

@@ -19,6 +19,8 @@ namespace fxbrand
 // The texture unit the logo is uploaded through (and bound to for drawing).
 constexpr int kLogoTextureUnit = fx::kUnitBrandLogo;
 
+struct LogoPixels;
+
 struct LogoRecord
 {
     void* context = nullptr; // GL context current when the texture was made
@@ -33,8 +35,25 @@ struct LogoRecord
 
 // Holds one reference to the record for (current context, path, stamp),
 // sharing an existing one whose texture the context still knows, or loading
-// a new one. Null when no GL context is current.
+// a new one (reading and decoding the file on the calling thread). Null when
+// no GL context is current. The brand layer loads in the background instead
+// (LogoState.h) and uses the three calls below.
 LogoRecord* AcquireLogoRecord(const std::string& path, int64_t stamp);
+
+// One more reference to an existing record for (current context, path,
+// stamp) whose texture the context still knows; null when there is none.
+LogoRecord* ShareLogoRecord(const std::string& path, int64_t stamp);
+
+// Lists a record for `texture`, made by the caller in the current context from
+// `pixels`, with one reference. When an equal record appeared meanwhile, that
+// one is shared instead and `texture` is deleted. Null (texture deleted) when
+// no context is current.
+LogoRecord* AddLogoRecord(const std::string& path, int64_t stamp, unsigned texture,
+                          const LogoPixels& pixels);
+
+// The shared record of the 1 x 1 transparent failure texture for (path,
+// stamp): a missing file, or one that did not read or decode.
+LogoRecord* AcquireFailedLogoRecord(const std::string& path, int64_t stamp);
 
 // Drops one reference; the last one removes the record and deletes its
 // texture (only while the record's own context is current). Sets `record`

@@ -7,12 +7,85 @@
 #include "framework/Brand/logo/ImageGate.h"
 #include "framework/Brand/logo/LogoDecode.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace
 {
 thread_local size_t tlAllocationLimit = 0;
 thread_local size_t tlLargestGrant = 0;
+
+// Every block carries its size and where it came from. Blocks of
+// kDirectMapBytes and more are mapped from the system on their own (where the
+// system allows), so a large decode gives its pages back the moment its
+// buffers are freed, instead of leaving them in the C library's heap (and
+// raising the size above which the C library maps blocks itself).
+struct alignas(16) BlockHeader
+{
+    size_t size;
+    size_t mapped;
+};
+constexpr size_t kDirectMapBytes = size_t(1) << 20;
+
+void* Allocate(size_t size)
+{
+    const size_t total = size + sizeof(BlockHeader);
+    BlockHeader* h = nullptr;
+#if defined(__linux__)
+    if (size >= kDirectMapBytes)
+    {
+        void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+        h = static_cast<BlockHeader*>(p); // zero-filled by the system
+        h->mapped = 1;
+    }
+    else
+#endif
+    {
+        h = static_cast<BlockHeader*>(std::calloc(total, 1));
+        if (!h) return nullptr;
+        h->mapped = 0;
+    }
+    h->size = size;
+    return h + 1;
+}
+
+void Release(void* p)
+{
+    if (!p) return;
+    BlockHeader* h = static_cast<BlockHeader*>(p) - 1;
+#if defined(__linux__)
+    if (h->mapped)
+    {
+        munmap(h, h->size + sizeof(BlockHeader));
+        return;
+    }
+#endif
+    std::free(h);
+}
+
+void* Reallocate(void* p, size_t size)
+{
+    if (!p) return Allocate(size);
+    BlockHeader* h = static_cast<BlockHeader*>(p) - 1;
+    if (!h->mapped && size < kDirectMapBytes)
+    {
+        auto* n = static_cast<BlockHeader*>(std::realloc(h, size + sizeof(BlockHeader)));
+        if (!n) return nullptr;
+        n->size = size;
+        return n + 1;
+    }
+    void* q = Allocate(size);
+    if (!q) return nullptr;
+    std::memcpy(q, p, std::min(size, h->size));
+    Release(p);
+    return q;
+}
 
 // Zero-filled: the JPEG decoder leaves the Huffman tables a file never
 // defines uninitialised and yet decodes a scan that names them, reading
@@ -21,20 +94,20 @@ void* BoundedMalloc(size_t size)
 {
     if (size > tlAllocationLimit) return nullptr;
     if (size > tlLargestGrant) tlLargestGrant = size;
-    return std::calloc(size ? size : 1, 1);
+    return Allocate(size ? size : 1);
 }
 
 void* BoundedRealloc(void* p, size_t size)
 {
     if (size > tlAllocationLimit) return nullptr;
     if (size > tlLargestGrant) tlLargestGrant = size;
-    return std::realloc(p, size);
+    return Reallocate(p, size);
 }
 } // namespace
 
 #define STBI_MALLOC(sz) BoundedMalloc(sz)
 #define STBI_REALLOC(p, newsz) BoundedRealloc(p, newsz)
-#define STBI_FREE(p) std::free(p)
+#define STBI_FREE(p) Release(p)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR

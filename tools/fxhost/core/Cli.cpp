@@ -21,7 +21,8 @@ const char kUsage[] =
     "  fxhost info   [MODULE] [--markdown]\n"
     "  fxhost render [MODULE] [--input FILE] [--size WxH] [--frames N] [--fps F]\n"
     "                [--set NAME=VALUE ...] [--preset FILE] [--out FILE ...] [--matte]\n"
-    "                [--check-state]\n"
+    "                [--check-state] [--set-at FRAME:NAME=VALUE ...] [--live-loads]\n"
+    "                [--frame-times FILE|-]\n"
     "  fxhost live   [MODULE] [--input FILE|CAMERA] [--size WxH] [--fps F]\n"
     "                [--preset FILE] [--set NAME=VALUE ...] [--check-state]\n"
     "  fxhost bench  [--module MODULE] [--floor MODULE] [--against MODULE]\n"
@@ -164,6 +165,13 @@ int Render(const std::vector<std::string>& argv, size_t from, std::ostream& out,
             o.sceneAlpha = SceneAlpha::Matte;
         else if (a.Flag("--no-progress"))
             o.progress = false;
+        else if (a.Option("--set-at", v, error))
+            o.setsAt.push_back(v);
+        else if (a.Flag("--live-loads"))
+            o.liveLoads = true;
+        else if (a.Option("--frame-times", o.frameTimes, error))
+        {
+        }
         else if (a.Peek().compare(0, 1, "-") != 0 && o.module.empty())
             o.module = a.Take();
         else

@@ -188,4 +188,8 @@ void Module::Unload()
     setLog = nullptr;
     params.clear();
 }
+bool Module::SettleLoads() const
+{
+    return plugMain && CallU(ffgl::FF_FX_SETTLE_LOADS, 0).UIntValue == ffgl::FF_SUCCESS;
+}
 } // namespace fxhost

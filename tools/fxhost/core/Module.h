@@ -60,6 +60,11 @@ class Module
     // module exports none.
     bool SetLogCallback(void (*fn)(const char*)) const;
     PlugMainFn Entry() const { return plugMain; }
+    // Asks every live instance to finish its background loads (logo pictures,
+    // fonts) now, with the GL context current, so the next frame shows them:
+    // frames become reproducible. False when a load timed out or the module
+    // has no such call.
+    bool SettleLoads() const;
 
   private:
     void* handle = nullptr;

@@ -150,6 +150,7 @@ struct RenderJob
     }
     ~RenderJob()
     {
+        if (times) std::fclose(times);
         for (auto& s : sinks)
             s->Abort();
         if (gl.Valid())
@@ -169,6 +170,9 @@ struct RenderJob
 
     bool Prepare();
     bool Run();
+
+    std::vector<std::pair<int, std::string>> setsAt;
+    std::FILE* times = nullptr;
 };
 
 bool RenderJob::Prepare()
@@ -234,6 +238,26 @@ bool RenderJob::Prepare()
     }
     if (!instance->stateError.empty()) return Fail("GL state after " + instance->stateError);
     if (!ApplySets(*instance, sets, error)) return Fail(error);
+    for (const std::string& at : options.setsAt)
+    {
+        const size_t colon = at.find(':');
+        char* end = nullptr;
+        const long frame = colon == std::string::npos ? -1 : std::strtol(at.c_str(), &end, 10);
+        if (frame < 0 || end != at.c_str() + colon)
+            return Fail("expected FRAME:NAME=VALUE after --set-at, got \"" + at + "\"");
+        setsAt.push_back({int(frame), at.substr(colon + 1)});
+    }
+    {
+        std::vector<std::string> later;
+        for (const auto& [frame, assignment] : setsAt)
+            later.push_back(assignment);
+        if (!CheckParameterNames(module, later, error)) return Fail(error);
+    }
+    if (!options.frameTimes.empty() && options.frameTimes != "-")
+    {
+        times = std::fopen(options.frameTimes.c_str(), "w");
+        if (!times) return Fail("cannot write " + options.frameTimes);
+    }
 
     for (auto& s : sinks)
         if (!s->Open(width, height, options.fps, error)) return Fail(error);
@@ -255,7 +279,20 @@ bool RenderJob::Run()
         if (!source->Next(t, picture.data(), error)) return Fail(error);
         input.Upload(picture.data());
         AdvanceClock(*instance, i, options.fps);
-        if (instance->Process(target, &input) != ffgl::FF_SUCCESS)
+        for (const auto& [frame, assignment] : setsAt)
+            if (frame == i && !instance->SetFromString(assignment, error)) return Fail(error);
+        if (!options.liveLoads) module.SettleLoads();
+        const auto start = std::chrono::steady_clock::now();
+        const auto processed = instance->Process(target, &input);
+        if (!options.frameTimes.empty())
+        {
+            glFinish(); // host side: the frame's GPU work counts
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            std::fprintf(times ? times : stdout, "frame %d %.3f ms\n", i, ms);
+        }
+        if (processed != ffgl::FF_SUCCESS)
         {
             bar.Done();
             return Fail("frame " + std::to_string(i) +

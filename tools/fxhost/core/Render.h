@@ -22,6 +22,13 @@ struct RenderOptions
     std::vector<std::string> outputs; // empty: out/<plug-in>.png and .mp4
     bool checkState = false;
     bool progress = true; // shown only when stderr is a terminal
+    // "FRAME:NAME=VALUE": applied just before that frame (0-based).
+    std::vector<std::string> setsAt;
+    // Without it, the module's background loads (logo pictures, fonts) are
+    // finished before every frame, so a render is the same on every run; with
+    // it, frames go on while files load, as in a live host.
+    bool liveLoads = false;
+    std::string frameTimes; // "-" or a file: one line per frame, milliseconds
 };
 
 // Frames rendered when none are asked for: four seconds at 30 fps.

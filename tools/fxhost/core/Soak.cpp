@@ -328,6 +328,9 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
     int failures = 0;
     auto report = [&](double elapsed)
     {
+        // Memory at rest: a logo decode in flight on the module's background
+        // thread holds a few hundred MiB for a moment, which is no growth.
+        module.SettleLoads();
         Sample s;
         s.minutes = elapsed / 60.0;
         s.frame = frame;
