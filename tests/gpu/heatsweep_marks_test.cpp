@@ -4,6 +4,7 @@
 // crosses, head corners, tags, dots, temperatures and foot markers; the
 // temperature read-out glyph by glyph; the name row an id picks; and what
 // Labels 0 leaves.
+#include "HeatBlobsEnv.h"
 #include "heatsweep_ref.h"
 
 #include <cstdlib>
@@ -12,30 +13,12 @@
 using gputest::Rgba;
 using gputest::Rig;
 using namespace heatref;
+using gputest::BlobsEnv;
 
 namespace
 {
 constexpr int kW = 640, kH = 360;
 const View kView{kW, kH};
-
-// Sets the blob uniforms for the frames run while it lives.
-class BlobsEnv
-{
-  public:
-    BlobsEnv(int count, const std::vector<Blob>& blobs)
-    {
-        std::string s = std::to_string(count);
-        char buf[160];
-        for (const Blob& b : blobs)
-        {
-            std::snprintf(buf, sizeof buf, " %.9g %.9g %.9g %.9g %.9g %.9g", b.x0, b.y0, b.x1, b.y1,
-                          b.alpha, b.id);
-            s += buf;
-        }
-        setenv("HEATBLOBS", s.c_str(), 1);
-    }
-    ~BlobsEnv() { unsetenv("HEATBLOBS"); }
-};
 
 // A box given in P units (x) and uv (y), as the test reads it.
 Blob BoxP(double x0, double y0, double x1, double y1, double alpha, double id)

@@ -6,6 +6,7 @@
 // for boxes of every kind: overlapping, off the edges, turned inside out,
 // tiny, fading at the 0.02 cut, with large ids, at every text size, with the
 // logo beside the captions, on an odd-sized output.
+#include "HeatBlobsEnv.h"
 #include "heatsweep_ref.h"
 
 #include <cstdint>
@@ -18,26 +19,6 @@ using namespace heatref;
 
 namespace
 {
-struct Env
-{
-    Env(const char* name, const std::string& value) : name(name) { setenv(name, value.c_str(), 1); }
-    ~Env() { unsetenv(name); }
-    const char* name;
-};
-
-std::string BlobText(int count, const std::vector<Blob>& blobs)
-{
-    std::string s = std::to_string(count);
-    char buf[160];
-    for (const Blob& b : blobs)
-    {
-        std::snprintf(buf, sizeof buf, " %.9g %.9g %.9g %.9g %.9g %.9g", b.x0, b.y0, b.x1, b.y1,
-                      b.alpha, b.id);
-        s += buf;
-    }
-    return s;
-}
-
 // Deterministic boxes in uv, some reaching past the edges, some inside out.
 std::vector<Blob> RandomBlobs(uint32_t seed, int n)
 {
@@ -86,7 +67,7 @@ void RunSideBySide(int w, int h, const std::vector<Case>& cases)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Env blobs("HEATBLOBS", BlobText(c.count, c.blobs));
+        gputest::BlobsEnv blobs(c.count, c.blobs);
         for (const auto& [name, v] : c.sets)
         {
             split.Set(name, v);
@@ -97,7 +78,7 @@ void RunSideBySide(int w, int h, const std::vector<Case>& cases)
         {
             split.Frame();
             {
-                Env all("HEATBLOBS_WHOLE", "1");
+                gputest::ScopedEnv all("HEATBLOBS_WHOLE", "1");
                 whole.Frame();
             }
         }
