@@ -12,16 +12,18 @@ namespace
 // doubles and the program's floats many times over.
 constexpr double kMargin = 3.0;
 
-void ReadFloats(GLuint program, const char* name, float* v)
+// Through the program's own location cache: no name lookup after the first
+// frame.
+void ReadFloats(const ffglex::FFGLShader& program, const char* name, float* v)
 {
-    const GLint at = glGetUniformLocation(program, name);
-    if (at >= 0) glGetUniformfv(program, at, v);
+    const GLint at = program.Location(name);
+    if (at >= 0) glGetUniformfv(program.GetGLID(), at, v);
 }
 
-void ReadInt(GLuint program, const char* name, int& v)
+void ReadInt(const ffglex::FFGLShader& program, const char* name, int& v)
 {
-    const GLint at = glGetUniformLocation(program, name);
-    if (at >= 0) glGetUniformiv(program, at, &v);
+    const GLint at = program.Location(name);
+    if (at >= 0) glGetUniformiv(program.GetGLID(), at, &v);
 }
 
 // An axis-aligned box in P space, grown piece by piece.
@@ -180,32 +182,31 @@ void PlacePerson(const HudInputs& in, Placer& p, int i, float px, BoxP& box)
 
 void ReadHudInputs(const ffglex::FFGLShader& program, HudInputs& in)
 {
-    const GLuint id = program.GetGLID();
     char name[32];
-    ReadFloats(id, "resolution", in.resolution);
-    ReadInt(id, "blobCount", in.blobCount);
+    ReadFloats(program, "resolution", in.resolution);
+    ReadInt(program, "blobCount", in.blobCount);
     const int n = std::clamp(in.blobCount, 0, kMaxPeople);
     for (int i = 0; i < n; ++i)
     {
         std::snprintf(name, sizeof name, "blobBox[%d]", i);
-        ReadFloats(id, name, in.blobBox[i]);
+        ReadFloats(program, name, in.blobBox[i]);
         std::snprintf(name, sizeof name, "blobInfo[%d]", i);
-        ReadFloats(id, name, in.blobInfo[i]);
+        ReadFloats(program, name, in.blobInfo[i]);
     }
-    ReadInt(id, "brandLines", in.brandLines);
+    ReadInt(program, "brandLines", in.brandLines);
     const int rows = std::clamp(in.brandLines, 0, 13); // captions 0 to 4, names 5 to 12
     for (int k = 0; k < rows; ++k)
     {
         float row[4] = {0, 0, 0, 0};
         std::snprintf(name, sizeof name, "brandRow[%d]", k);
-        ReadFloats(id, name, row);
+        ReadFloats(program, name, row);
         in.brandWidth[k] = row[3];
     }
-    ReadFloats(id, "brandLogoInfo", in.logoInfo);
-    ReadFloats(id, "brandLogoPos", in.logoPos);
-    ReadFloats(id, "Labels", &in.labels);
-    ReadFloats(id, "Bars", &in.bars);
-    ReadFloats(id, "Text_Size", &in.textSize);
+    ReadFloats(program, "brandLogoInfo", in.logoInfo);
+    ReadFloats(program, "brandLogoPos", in.logoPos);
+    ReadFloats(program, "Labels", &in.labels);
+    ReadFloats(program, "Bars", &in.bars);
+    ReadFloats(program, "Text_Size", &in.textSize);
 }
 
 void PlaceHudRegions(const HudInputs& in, fx::MainRegionList& out)
