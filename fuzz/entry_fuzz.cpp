@@ -5,9 +5,11 @@
 // text, a null text, a logo fixture), process (input sizes from 1 x 1 up,
 // hardware sizes above them, any viewport inside the host framebuffer, or no
 // input at all), set time (forwards, backwards, any double), set beat info
-// (any floats) and resize. After every call the host's GL state is checked;
-// a violation aborts, so the input is kept as a crash. Every instance still
-// alive at the end of an input is deinstantiated.
+// (any floats), resize, read a parameter back, and settle the background loads
+// (the host waits until the logo and font loads in flight have been applied).
+// After every call the host's GL state is checked; a violation aborts, so the
+// input is kept as a crash. Every instance still alive at the end of an input
+// is deinstantiated.
 //
 // Built by the main tree with FX_BUILD_ENTRY_FUZZ (fuzz/run.sh entry_fuzz).
 #include "core/GLContext.h"
@@ -150,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t op = in.U8();
         const int s = (op >> 4) % kSlots;
         void* inst = slots[s];
-        switch (op % 8)
+        switch (op % 9)
         {
         case 0: // instantiate
         {
@@ -292,6 +294,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check("get parameter", 0, fullVp);
             break;
         }
+        case 8: // settle the background loads (a module call, no instance)
+            w.module.SettleLoads();
+            Check("settle loads", 0, fullVp);
+            break;
         }
     }
     for (void*& inst : slots)
