@@ -118,8 +118,8 @@ TEST(InputStabiliser, ChangeFlagsAreThoseOfTheStoredPicture)
             {
                 draws[0].prev[i + c] = tiePrev[c];
                 draws[1].in[i + c] = c < 3 ? Hash(n + 3 + c) * a : a;
-                draws[1].prev[i + c] = static_cast<uint8_t>(
-                    std::lround((c < 3 ? Hash(n + 6 + c) * pa : pa) * 255.0f));
+                draws[1].prev[i + c] =
+                    static_cast<uint8_t>(std::lround((c < 3 ? Hash(n + 6 + c) * pa : pa) * 255.0f));
             }
         }
 
@@ -146,8 +146,7 @@ TEST(InputStabiliser, ChangeFlagsAreThoseOfTheStoredPicture)
         }
         {
             ffglex::Scoped2DTextureBinding bind(prev.Texture());
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
-                            d.prev.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, d.prev.data());
         }
         fx::RunPass(both, stab, quad, {{"inputTexture", input}, {"prevTex", prev.Texture()}},
                     [&](const ffglex::FFGLShader& p)
