@@ -340,8 +340,8 @@ bool FXBase::EnsureStabInput(Size size)
 {
     if (size.w == stabW && size.h == stabH && stabInput.t[0].Valid() && stabInput.t[1].Valid())
         return true;
+    ReleaseReveal(); // its two-target framebuffers hold the stabilised members
     stabInput.Release();
-    ReleaseReveal();
     stabW = size.w;
     stabH = size.h;
     stabInputWarm.Reset();
@@ -941,8 +941,8 @@ void FXBase::ReleaseTargets()
     stabField.Release();
     motionField.Release();
     ReleasePhysicsTargets();
+    ReleaseReveal(); // its two-target framebuffers hold the stabilised members
     stabInput.Release();
-    ReleaseReveal();
     stabW = stabH = 0;
     for (RenderTarget& slot : echo)
         slot.Release();
