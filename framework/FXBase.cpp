@@ -32,6 +32,36 @@ bool CompilePass(ffglex::FFGLShader& program, const char* resource)
     return program.Compile(ffglex::kPassVertexShader, std::string(text));
 }
 
+// A variant of a pass program: `switches` (whole lines) after its #version line.
+bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const char* switches)
+{
+    std::string_view text = fxres::Text(resource);
+    const size_t eol = text.find('\n');
+    if (eol == std::string_view::npos) return false;
+    std::string full(text.substr(0, eol + 1));
+    full += switches;
+    full += text.substr(eol + 1);
+    return program.Compile(ffglex::kPassVertexShader, full);
+}
+
+// The input stabiliser's variants, by whether the input is read filtered,
+// without and with the reveal pass's change flags.
+const char* const kStabSwitches[2] = {"#define FX_STAB_SCALED 0\n#define FX_STAB_FLAGS 0\n",
+                                      "#define FX_STAB_SCALED 1\n#define FX_STAB_FLAGS 0\n"};
+const char* const kStabFlagSwitches[2] = {"#define FX_STAB_SCALED 0\n#define FX_STAB_FLAGS 1\n",
+                                          "#define FX_STAB_SCALED 1\n#define FX_STAB_FLAGS 1\n"};
+
+// True when `texture` has level 0 of exactly `size`: the stabiliser then
+// fetches its texels instead of filtering.
+bool TextureHasSize(GLuint texture, Size size)
+{
+    ffglex::Scoped2DTextureBinding bind(texture);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    return w == size.w && h == size.h;
+}
+
 // A main-program input on its named unit, with the sampler named for that unit.
 PassInput MainInput(MainUnit unit, GLuint texture)
 {
@@ -146,7 +176,10 @@ bool FXBase::OnGLInit()
     if (historyFrames > 0 && !CompilePass(histCopyProgram, "pass_histcopy.glsl")) return false;
     if (!CompilePass(physGradProgram, "pass_physgrad.glsl")) return false;
     if (!CompilePass(physicsProgram, "pass_physics.glsl")) return false;
-    if (!CompilePass(inputStabProgram, "pass_inputstab.glsl")) return false;
+    for (int scaled = 0; scaled < 2; ++scaled)
+        if (!CompilePassVariant(inputStabProgram[scaled], "pass_inputstab.glsl",
+                                kStabSwitches[scaled]))
+            return false;
     if (!CompilePass(fieldStabProgram, "pass_fieldstab.glsl")) return false;
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
     // Without these the full program draws (everywhere, for the base ones).
@@ -288,7 +321,7 @@ void FXBase::StabStage(FrameContext& f, bool reveal)
     const Size size = StabSize(f);
     if (!EnsureStabInput(size)) return; // the host texture stays the input
     const bool revealNow = reveal && EnsureRevealPair(size);
-    StabilisePass(f);
+    StabilisePass(f, size, revealNow);
     if (revealNow) RevealPass(f);
 }
 
@@ -307,8 +340,8 @@ bool FXBase::EnsureStabInput(Size size)
 {
     if (size.w == stabW && size.h == stabH && stabInput.t[0].Valid() && stabInput.t[1].Valid())
         return true;
+    ReleaseReveal(); // its two-target framebuffers hold the stabilised members
     stabInput.Release();
-    ReleaseReveal();
     stabW = size.w;
     stabH = size.h;
     stabInputWarm.Reset();
@@ -327,16 +360,23 @@ bool FXBase::EnsureStabInput(Size size)
 
 bool FXBase::EnsureRevealPair(Size size)
 {
-    if (!revealFailed && (!revealFlagProgram.IsReady() || !revealProgram.IsReady()))
+    if (!revealFailed && (!stabFlagProgram[0].IsReady() || !stabFlagProgram[1].IsReady() ||
+                          !revealProgram.IsReady()))
         revealFailed =
-            !CompilePass(revealFlagProgram, "pass_revealflag.glsl") ||
+            !CompilePassVariant(stabFlagProgram[0], "pass_inputstab.glsl", kStabFlagSwitches[0]) ||
+            !CompilePassVariant(stabFlagProgram[1], "pass_inputstab.glsl", kStabFlagSwitches[1]) ||
             !(revealText.empty() ? CompilePass(revealProgram, "pass_reveal.glsl")
                                  : revealProgram.Compile(ffglex::kPassVertexShader, revealText));
     if (revealFailed) return false;
-    if (revealPair.t[0].Valid() && revealPair.t[1].Valid() && revealFlag.Valid()) return true;
+    if (revealPair.t[0].Valid() && revealPair.t[1].Valid() && revealFlag.Valid() &&
+        stabWithFlags[0].Valid() && stabWithFlags[1].Valid())
+        return true;
     ReleaseReveal();
+    // The stabiliser writes member k and the change flags in one draw.
     if (!revealPair.Allocate(size.w, size.h, GL_RGBA8) ||
-        !revealFlag.Allocate(size.w, size.h, GL_R8))
+        !revealFlag.Allocate(size.w, size.h, GL_R8) ||
+        !stabWithFlags[0].Attach(stabInput.t[0], revealFlag) ||
+        !stabWithFlags[1].Attach(stabInput.t[1], revealFlag))
     {
         ReleaseReveal(); // no reveal this frame; retried next frame
         return false;
@@ -349,22 +389,35 @@ bool FXBase::EnsureRevealPair(Size size)
 
 void FXBase::ReleaseReveal()
 {
+    for (DualTarget& both : stabWithFlags)
+        both.Release();
     revealPair.Release();
     revealFlag.Release();
 }
 
-void FXBase::StabilisePass(FrameContext& f)
+void FXBase::StabilisePass(FrameContext& f, Size size, bool flags)
 {
     // Frame-rate independent easing from the previous frame's dt; at 0 a copy.
     const double amin =
         1.0 - std::pow(0.9 * static_cast<double>(f.params.edgeSmooth), 60.0 * frameDt);
-    RunPass(stabInput.Next(), inputStabProgram, quad,
-            {{"inputTexture", f.input}, {"prevTex", stabInput.Newest().Texture()}},
-            [&](const ffglex::FFGLShader& p)
-            {
-                p.Set("amin", static_cast<float>(amin));
-                p.Set("warm", stabInputWarm.Warm());
-            });
+    const int scaled = TextureHasSize(f.input, size) ? 0 : 1;
+    const PassInputs inputs{{"inputTexture", f.input}, {"prevTex", stabInput.Newest().Texture()}};
+    auto stabUniforms = [&](const ffglex::FFGLShader& p)
+    {
+        p.Set("amin", static_cast<float>(amin));
+        p.Set("warm", stabInputWarm.Warm());
+    };
+    if (flags)
+        // With reveal the same draw writes the change flags of this frame.
+        RunPass(stabWithFlags[stabInput.index ^ 1], stabFlagProgram[scaled], quad, inputs,
+                [&](const ffglex::FFGLShader& p)
+                {
+                    stabUniforms(p);
+                    p.Set("thr", 0.14f - 0.11f * f.params.revealSens);
+                    p.Set("byteScale", 1.0f / 255.0f);
+                });
+    else
+        RunPass(stabInput.Next(), inputStabProgram[scaled], quad, inputs, stabUniforms);
     stabInput.Flip();
     stabInputWarm.Ran();
     // The stabilised picture covers the whole host texture area: maxUV stays.
@@ -376,11 +429,7 @@ void FXBase::RevealPass(const FrameContext& f)
     const double d = std::clamp(static_cast<double>(f.params.revealDecay), 0.0, 0.999);
     const float decay = static_cast<float>(std::pow(d, 60.0 * frameDt));
     const float warm = revealWarm.count == 0 && stabInputWarm.count == 0 ? 1.0f : 0.0f;
-    // The change flags once per texel, then their 3 x 3 count and the trail.
-    RunPass(revealFlag, revealFlagProgram, quad,
-            {{"curTex", stabInput.Newest().Texture()}, {"prevTex", stabInput.Next().Texture()}},
-            [&](const ffglex::FFGLShader& p)
-            { p.Set("thr", 0.14f - 0.11f * f.params.revealSens); });
+    // The stabiliser wrote the change flags; their 3 x 3 count and the trail.
     RunPass(revealPair.Next(), revealProgram, quad,
             {{"flagTex", revealFlag.Texture()}, {"histTex", revealPair.Newest().Texture()}},
             [&](const ffglex::FFGLShader& p)
@@ -892,8 +941,8 @@ void FXBase::ReleaseTargets()
     stabField.Release();
     motionField.Release();
     ReleasePhysicsTargets();
+    ReleaseReveal(); // its two-target framebuffers hold the stabilised members
     stabInput.Release();
-    ReleaseReveal();
     stabW = stabH = 0;
     for (RenderTarget& slot : echo)
         slot.Release();
@@ -914,8 +963,9 @@ void FXBase::ReleaseGL()
 {
     for (ffglex::FFGLShader* p :
          {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
-          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram, &revealFlagProgram,
-          &revealProgram, &histCopyProgram, &preProgram, &stateProgram})
+          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram[0],
+          &inputStabProgram[1], &stabFlagProgram[0], &stabFlagProgram[1], &revealProgram,
+          &histCopyProgram, &preProgram, &stateProgram})
         p->FreeGLResources();
     leanProgram.Release();
     baseProgram.Release();

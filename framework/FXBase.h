@@ -127,7 +127,8 @@ class FXBase : public ffglqs::Effect
     bool EnsureStabInput(Size size);
     bool EnsureRevealPair(Size size);
     void ReleaseReveal();
-    void StabilisePass(FrameContext& f);
+    // With `flags` it also writes the reveal pass's change flags.
+    void StabilisePass(FrameContext& f, Size size, bool flags);
     void RevealPass(const FrameContext& f);
     void HistoryStage(const FrameContext& f);
     void PreStage(const FrameContext& f);
@@ -218,7 +219,10 @@ class FXBase : public ffglqs::Effect
     ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
         fieldStabProgram, inertiaProgram, blitProgram;
     bool blitFailed = false;
-    ffglex::FFGLShader inputStabProgram, revealFlagProgram, revealProgram, histCopyProgram;
+    // The input stabiliser: [0] fetches the input's texels, [1] filters it;
+    // without (compiled at GL init) and with the change flags (with reveal).
+    ffglex::FFGLShader inputStabProgram[2], stabFlagProgram[2];
+    ffglex::FFGLShader revealProgram, histCopyProgram;
     bool revealFailed = false;
     std::string revealText; // empty: pass_reveal.glsl
 
@@ -226,7 +230,8 @@ class FXBase : public ffglqs::Effect
     bool stabActive = false, revealActive = false;
     int stabW = 0, stabH = 0;
     PingPong stabInput, revealPair;
-    RenderTarget revealFlag; // this frame's change flags, read by the reveal pass
+    RenderTarget revealFlag;     // this frame's change flags, read by the reveal pass
+    DualTarget stabWithFlags[2]; // stabilised input [k] and the change flags
     WarmUp stabInputWarm, revealWarm;
 
     // "hist" stage: the echo ring.

@@ -65,9 +65,10 @@ struct FailCase
     std::vector<Setting> settings;
     // The refused framebuffer, counted back from the last one the first frame
     // makes (1 = the last). A first frame allocates the field set, then the
-    // stabilised pair, the reveal pair and its change flags, the echo slots,
-    // the pre target and the state pair, in this order, and nothing after
-    // them at full render scale without debris.
+    // stabilised pair, the reveal pair, its change flags, the two framebuffers
+    // that write a stabilised member and the change flags in one draw, the
+    // echo slots, the pre target and the state pair, in this order, and
+    // nothing after them at full render scale without debris.
     int fromEnd;
     // Fills the input for frame n.
     std::function<void(Rig&, int)> input;
@@ -125,7 +126,7 @@ TEST(TemporalFailure, RefusedAllocationFallsBackAndTheNextFrameRetries)
              EXPECT_GT(rig.At(8, 8).a, 232);
              EXPECT_LT(rig.At(8, 8).a, 255);
          }},
-        {"reveal pair", "Temporal", reveal, 7, moving,
+        {"reveal pair", "Temporal", reveal, 9, moving,
          // The source everywhere: no reveal field reached the main program.
          [](Rig& rig)
          {
@@ -138,12 +139,23 @@ TEST(TemporalFailure, RefusedAllocationFallsBackAndTheNextFrameRetries)
              ExpectRgba(rig.At(11, 8), {255, 0, 0, 255});
              ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
          }},
-        {"reveal change flags", "Temporal", reveal, 5, moving,
+        {"reveal change flags", "Temporal", reveal, 7, moving,
          [](Rig& rig) {
              ExpectRgba(rig.At(3, 8), {250, 250, 250, 255});
          },
          [](Rig& rig) {
              ExpectRgba(rig.At(11, 8), {255, 0, 0, 255});
+         }},
+        {"stabilised member with the change flags", "Temporal", reveal, 6, moving,
+         [](Rig& rig)
+         {
+             ExpectRgba(rig.At(3, 8), {250, 250, 250, 255});
+             ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
+         },
+         [](Rig& rig)
+         {
+             ExpectRgba(rig.At(11, 8), {255, 0, 0, 255});
+             ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
          }},
         {"first echo slot", "Temporal", echo, 4, uniform({90, 160, 30, 255}), echoFallback,
          echoRecovered},

@@ -188,7 +188,7 @@ bool MeasureSize(int width, int height, const BenchOptions& o, std::vector<Row>&
     }
     if (!target.fbo || !input.texture)
         ok = Fail(err, "cannot create GL objects at " + SizeText(width, height));
-    Scene scene(width, height);
+    Scene scene(width, height, o.matte ? SceneAlpha::Matte : SceneAlpha::Opaque);
     std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 4);
     const double fps = 30.0;
     const int total = o.warmup + o.frames;
@@ -293,6 +293,7 @@ void ReportStages(const BenchOptions& o, const std::string& modulePath,
                 argv.push_back("--set");
                 argv.push_back(s);
             }
+            if (o.matte) argv.push_back("--matte");
             Subprocess child;
             Subprocess::Options so;
             so.pipeStdout = true;
@@ -400,7 +401,8 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
 
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     out << "fxhost bench: " << o.frames << " frames after " << o.warmup
-        << " warm-up; frame = process OpenGL + host glFinish; input = built-in scene\n";
+        << " warm-up; frame = process OpenGL + host glFinish; input = built-in scene"
+        << (o.matte ? " (matte)" : "") << "\n";
     out << "  renderer " << (renderer ? renderer : "?") << "\n";
     if (paired)
         out << "  other build " << o.againstModule << " (rows marked [against]; the rows of a"

@@ -28,6 +28,7 @@ struct BenchOptions
     std::vector<std::string> sets;     // applied to every plug-in row
     std::vector<std::string> variants; // "A=1,B=2": one more row each
     bool stages = false;               // also report the module's stage timers
+    bool matte = false; // the scene's figures as an alpha matte over transparent black
     // Internal: run as the stage-timing child (one row, one size).
     bool stageChild = false;
 };
