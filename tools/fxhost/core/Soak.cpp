@@ -170,6 +170,16 @@ struct Sample
     std::vector<FxMemoryLine> held; // the module's memory census
 };
 
+// Heap in use beyond what the census names: the GL driver's memory (shader
+// variants, textures), the host's, and whatever the module does not count.
+double RestOfHeap(const Sample& s)
+{
+    double rest = MiB(s.heap);
+    for (const FxMemoryLine& line : s.held)
+        rest -= MiB(line.bytes);
+    return rest;
+}
+
 // "glyph cache 47.9/48.0 MiB (12034)": bytes, stated bound, entries.
 std::string DescribeHeld(const FxMemoryLine& line)
 {
@@ -220,6 +230,18 @@ void DescribeRanges(const std::vector<Sample>& samples, std::ostream& out)
         std::snprintf(part, sizeof part, ", %.*s %.1f..%.1f",
                       int(sizeof samples.front().held[i].name), samples.front().held[i].name, lo,
                       hi);
+        out << part;
+    }
+    if (!samples.front().held.empty() && samples.front().heap > 0)
+    {
+        double lo = RestOfHeap(samples.front()), hi = lo;
+        for (const Sample& s : samples)
+        {
+            lo = std::min(lo, RestOfHeap(s));
+            hi = std::max(hi, RestOfHeap(s));
+        }
+        char part[64];
+        std::snprintf(part, sizeof part, ", rest of heap %.1f..%.1f", lo, hi);
         out << part;
     }
     out << "\n";
@@ -401,6 +423,11 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         out << line << "gl " << s.objects.Describe() << "  frame ms " << times.Describe() << "\n";
         for (size_t i = 0; i < s.held.size(); ++i)
             out << (i == 0 ? "           held: " : ", ") << DescribeHeld(s.held[i]);
+        if (!s.held.empty() && s.heap > 0)
+        {
+            std::snprintf(line, sizeof line, ", rest of heap %.1f MiB", RestOfHeap(s));
+            out << line;
+        }
         out << (s.held.empty() ? "" : "\n") << std::flush;
         samples.push_back(s);
     };
