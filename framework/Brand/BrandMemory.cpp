@@ -10,8 +10,7 @@ namespace fxbrand
 void CountBrandMemory(FxMemoryCensus& census)
 {
     const GlyphCacheStats glyphs = GetGlyphCacheStats();
-    ffgl::AddMemoryLine(census, "glyph cache", glyphs.bytes, glyphs.entries,
-                        kGlyphCacheLimitBytes);
+    ffgl::AddMemoryLine(census, "glyph cache", glyphs.bytes, glyphs.entries, kGlyphCacheLimitBytes);
     const FontCacheStats fonts = GetFontCacheStats();
     ffgl::AddMemoryLine(census, "font cache", fonts.bytes, fonts.entries, kFontCacheLimitBytes);
     ffgl::AddMemoryLine(census, "logo textures", LogoTextureBytes(), LogoRecordCount());
