@@ -71,7 +71,15 @@ struct Cache
     void MakeRoom(size_t incoming)
     {
         while (oldest && bytes + incoming > kGlyphCacheLimitBytes)
-            Erase(glyphs.find(oldest->first));
+        {
+            auto it = glyphs.find(oldest->first);
+            if (it == glyphs.end())
+            {
+                Clear(); // a key that cannot be found again (a NaN scale): start afresh
+                return;
+            }
+            Erase(it);
+        }
     }
     void Clear()
     {
