@@ -10,6 +10,7 @@
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
 #include "ffgl/HostLog.h"
+#include "ffgl/MemoryCensus.h"
 #include "ffgl/ffglex.h"
 
 #include <cmath>
@@ -160,6 +161,23 @@ FFResult SettleLoads()
     return all ? FF_SUCCESS : FF_FAIL;
 }
 
+FFResult TakeMemoryCensus(FxMemoryCensus* census)
+{
+    if (!census) return FF_FAIL;
+    census->count = 0;
+    try
+    {
+        CountProcessMemory(*census);
+        for (const CFFGLPlugin* inst : LiveInstances())
+            inst->CountMemory(*census);
+    }
+    catch (...)
+    {
+        return FF_FAIL;
+    }
+    return FF_SUCCESS;
+}
+
 FFMixed PluginCaps(const CFFGLPlugin* proto, FFUInt32 cap)
 {
     switch (cap)
@@ -192,6 +210,9 @@ bool ModuleCall(FFUInt32 code, FFMixed input, FFMixed& result)
         return true;
     case FF_FX_SETTLE_LOADS:
         result = UInt(SettleLoads());
+        return true;
+    case FF_FX_MEMORY_CENSUS:
+        result = UInt(TakeMemoryCensus(static_cast<FxMemoryCensus*>(input.PointerValue)));
         return true;
     case FF_GET_EXTENDED_INFO:
         result = info ? Ptr(info->GetPluginExtendedInfo()) : UInt(FF_FAIL);

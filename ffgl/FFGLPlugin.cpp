@@ -1,5 +1,7 @@
 #include "ffgl/FFGLPlugin.h"
 
+#include "ffgl/MemoryCensus.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,18 @@ FFResult CFFGLPlugin::Resize(const FFGLViewportStruct* viewport)
     if (!viewport) return FF_FAIL;
     currentViewport = *viewport;
     return FF_SUCCESS;
+}
+
+void CFFGLPlugin::CountMemory(FxMemoryCensus& census) const
+{
+    uint64_t bytes = 0, texts = 0;
+    for (const auto& p : params)
+        if (p && p->IsText())
+        {
+            bytes += static_cast<const ffglqs::ParamText&>(*p).GetText().capacity();
+            ++texts;
+        }
+    AddMemoryLine(census, "parameter texts", bytes, texts);
 }
 
 FFResult CFFGLPlugin::SetFloatParameter(FFUInt32 index, float value)

@@ -54,6 +54,10 @@ class CFFGLPlugin : public CFFGLPluginManager
     // next frame shows what a load-free frame would; called with the
     // instance's GL context current, never from a frame. False on timeout.
     virtual bool SettleLoads() { return true; }
+    // Adds what this instance holds to a memory census (FF_FX_MEMORY_CENSUS):
+    // here the texts of its text and file parameters; effects add their own
+    // buffers. Never called from a frame.
+    virtual void CountMemory(FxMemoryCensus& census) const;
     // The value as short text in a 16-byte per-instance buffer.
     const char* GetParameterDisplay(FFUInt32 index);
 

@@ -82,6 +82,14 @@ enum FunctionCode : FFUInt32
 // time. Live hosts never call it; frames never wait on a file.
 constexpr FFUInt32 FF_FX_SETTLE_LOADS = 0x46585331u; // "FXS1"
 
+// This module's own diagnostic call, outside the FFGL codes, for hosts that
+// watch memory over a long run (`fxhost soak`): fills the FxMemoryCensus the
+// input points to with the bytes held by the module's bounded caches and by
+// each live instance's text buffers. Reads running totals only (each cache
+// under its own lock); never part of a frame. Returns FF_SUCCESS, or FF_FAIL
+// for a null pointer.
+constexpr FFUInt32 FF_FX_MEMORY_CENSUS = 0x46584D31u; // "FXM1"
+
 enum ParamType : FFUInt32
 {
     FF_TYPE_BOOLEAN = 0,
@@ -242,6 +250,23 @@ struct GetParamEventsStruct
     ParamEventStruct* events;
 };
 
+// One holder of memory in a memory census: a name such as "glyph cache", the
+// bytes and entries it holds now, and its stated bound in bytes (0: none).
+struct FxMemoryLine
+{
+    char name[24];
+    uint64_t bytes;
+    uint64_t entries;
+    uint64_t limit;
+};
+
+constexpr FFUInt32 kFxMemoryLines = 16;
+struct FxMemoryCensus
+{
+    FFUInt32 count; // lines filled in
+    FxMemoryLine lines[kFxMemoryLines];
+};
+
 static_assert(sizeof(PluginInfoStruct) == 32, "info layout");
 static_assert(sizeof(PluginExtendedInfoStruct) == 40, "extended info layout");
 static_assert(sizeof(SetParameterStruct) == 16, "set parameter layout");
@@ -252,3 +277,4 @@ static_assert(sizeof(FFGLTextureStruct) == 20, "texture layout");
 static_assert(sizeof(SetParameterElementValueStruct) == 16, "set element layout");
 static_assert(sizeof(ParamEventStruct) == 16, "event layout");
 static_assert(sizeof(GetParamEventsStruct) == 16, "events layout");
+static_assert(sizeof(FxMemoryLine) == 48, "memory line layout");

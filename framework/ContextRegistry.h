@@ -60,6 +60,15 @@ template <class Entry> class ContextRegistry
         return gone;
     }
 
+    // Calls `visit(const Entry&)` for every entry, under the lock (for
+    // diagnostics: `visit` must not call back into the registry).
+    template <class Visit> void ForEach(Visit&& visit) const
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const auto& e : entries)
+            visit(static_cast<const Entry&>(*e));
+    }
+
     size_t Size() const
     {
         std::lock_guard<std::mutex> guard(lock);

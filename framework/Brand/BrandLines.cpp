@@ -92,6 +92,16 @@ void TextLineList::SplitInto(std::string_view text, int lineCount, SplitMemo& me
     memo.text.assign(text.data(), text.size());
 }
 
+size_t TextLineList::HeldBytes() const
+{
+    size_t bytes = memos.capacity() * sizeof(SplitMemo);
+    for (const std::string& line : lines)
+        bytes += line.capacity();
+    for (const SplitMemo& memo : memos)
+        bytes += memo.text.capacity();
+    return bytes;
+}
+
 // --- markers ------------------------------------------------------------------
 
 // Formats into a roomy buffer and keeps what a 16-character buffer holds, so
@@ -137,6 +147,14 @@ void BrandLines::SetClock(Clock fn, void* user)
 {
     clock = fn ? fn : &PlatformLocalTime;
     clockUser = fn ? user : nullptr;
+}
+
+size_t BrandLines::HeldBytes() const
+{
+    size_t bytes = list.HeldBytes() + timeScratch.capacity() + dateScratch.capacity();
+    for (const std::string& line : out)
+        bytes += line.capacity();
+    return bytes;
 }
 
 TextLineList& BrandLines::Begin()

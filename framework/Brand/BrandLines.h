@@ -84,6 +84,7 @@ class TextLineList
 
     int Count() const { return total < kMaxBrandLines ? int(total) : kMaxBrandLines; }
     int64_t Total() const { return total; } // including the lines dropped
+    size_t HeldBytes() const;               // the lines' and split texts' storage
     const std::string& Line(int k) const { return lines[size_t(k)]; }
 
   private:
@@ -125,6 +126,9 @@ class BrandLines
 
     // The local-time source (default: the platform's local time).
     void SetClock(Clock clock, void* user);
+
+    // Bytes of memory held for the lines, for memory censuses.
+    size_t HeldBytes() const;
 
   private:
     void Expand(int k);

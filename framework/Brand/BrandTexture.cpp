@@ -113,6 +113,14 @@ float BrandTexture::RowWidth(int row) const
     return row >= 0 && row < rowCount ? rows[static_cast<size_t>(row)].width : 0.0f;
 }
 
+size_t BrandTexture::HeldBytes() const
+{
+    size_t bytes = rowBuffer.capacity() + rows.capacity() * sizeof(Row);
+    for (const Row& r : rows)
+        bytes += r.fontName.capacity() + r.fontPath.capacity() + r.text.capacity();
+    return bytes;
+}
+
 BrandRow MakeBrandRow(int row, float width, int textureWidth, int rowHeight, int rowCount)
 {
     BrandRow r;

@@ -76,6 +76,9 @@ class BrandTexture
     int RowHeight() const { return rowHeight; }
     int RowCount() const { return rowCount; }
     float RowWidth(int row) const;
+    // Bytes of memory held for the rows (their texts and the row buffer), for
+    // memory censuses.
+    size_t HeldBytes() const;
 
   private:
     // What a row last showed: the font (its name and where its data comes

@@ -6,8 +6,10 @@
 // filled in) are set into the rows of the brand texture in the chosen font,
 // the logo is brought up to date, and the brand uniforms are set for the brand
 // functions of the common shader library.
+#include "ffgl/MemoryCensus.h"
 #include "ffgl/ffglqs.h"
 #include "framework/Brand/BrandLines.h"
+#include "framework/Brand/BrandMemory.h"
 #include "framework/Brand/BrandParams.h"
 #include "framework/Brand/BrandTexture.h"
 #include "framework/Brand/fonts/FontCatalogue.h"
@@ -29,7 +31,7 @@ using fxbrand::TextLineSlot;
 template <typename T> class Branded : public T
 {
   public:
-    Branded() = default;
+    Branded() { fxbrand::RegisterBrandMemoryCensus(); }
     ~Branded() override = default; // GL objects go in ReleaseGL only
 
   protected:
@@ -162,6 +164,14 @@ template <typename T> class Branded : public T
         fontPick.Settle(fxbrand::SelectFont(params.font), kTimeout);
         fxbrand::SettleLogo(logo, params.logo, kTimeout);
         return !fontPick.Loading() && !fxbrand::LogoLoading(logo) && T::SettleLoads();
+    }
+
+    // Adds the brand rows and text lines this instance holds (memory census).
+    void CountMemory(FxMemoryCensus& census) const override
+    {
+        T::CountMemory(census);
+        ffgl::AddMemoryLine(census, "brand rows", texture.HeldBytes(), 1);
+        ffgl::AddMemoryLine(census, "brand lines", lines.HeldBytes(), 1);
     }
 
     std::string singleTextName;

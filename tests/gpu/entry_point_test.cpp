@@ -132,6 +132,7 @@ TEST(EntryPoint, MetadataCallsRejectBadArguments)
     GetParameterElementNameStruct past{0, 3};
     EXPECT_EQ(m.CallP(FF_GET_PARAMETER_ELEMENT_NAME, &past).UIntValue, FF_FAIL);
     EXPECT_EQ(m.CallP(FF_INSTANTIATE_GL, nullptr).PointerValue, FF_INSTANCE_FAIL);
+    EXPECT_EQ(m.CallP(FF_FX_MEMORY_CENSUS, nullptr).UIntValue, FF_FAIL);
     // Retired and unknown codes fail, with or without an instance.
     for (FFUInt32 code : {1u, 3u, 11u, 12u, 14u, 24u, 30u, 52u, 9999u})
         EXPECT_EQ(m.CallU(code, 0).UIntValue, FF_FAIL) << code;

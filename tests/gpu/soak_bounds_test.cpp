@@ -146,6 +146,9 @@ TEST(SoakCommand, ShortSoakOfTheModuleIsClean)
     EXPECT_NE(out.str().find("after both instances are gone: gl tex 0 fbo 0 buf 0 prog 0"),
               std::string::npos)
         << out.str();
+    // Each report shows what the module's caches hold, against their bounds.
+    EXPECT_NE(out.str().find("held: glyph cache "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("/48 MiB ("), std::string::npos) << out.str();
 }
 
 TEST(SoakCommand, CatchesAModuleThatLeaksTextures)

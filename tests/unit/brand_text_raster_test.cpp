@@ -234,7 +234,7 @@ TEST(GlyphCache, SizesBitmapsFromTheOutlineNotADeclaredBox)
     ClearGlyphCache();
 }
 
-TEST(GlyphCache, ReturnsStoredGlyphsAndStaysBounded)
+TEST(GlyphCache, ReturnsStoredGlyphs)
 {
     ClearGlyphCache();
     const LoadedFont& f = LoadFont(FixedFontEntries()[4]);
@@ -250,22 +250,63 @@ TEST(GlyphCache, ReturnsStoredGlyphsAndStaysBounded)
     RenderGlyph(f, s, 'A', 0.875f);
     EXPECT_EQ(GetGlyphCacheStats().entries, 3u);
     EXPECT_EQ(RenderGlyph(f, s, ' ', 0.0f).width, 0) << "no outline";
+    ClearGlyphCache();
+}
 
-    // Huge glyphs: the cache empties itself whole once past 48 MiB.
-    const float big = stbtt_ScaleForPixelHeight(&f.info, 2600);
-    size_t peak = 0, largest = 0;
-    bool emptied = false;
-    for (uint32_t cp = 'A'; cp <= 'Z' && !emptied; ++cp)
+// Fills the cache far past its bound with large glyphs ('A'..'Z', at one or
+// at every eighth of a pixel), drawing one small glyph again after each insertion, as the glyphs
+// of the lines on screen are drawn again while other texts come and go.
+TEST(GlyphCache, EvictsTheLeastRecentlyUsedAndStaysNearItsBound)
+{
+    const LoadedFont& f = LoadFont(FixedFontEntries()[4]);
+    const float small = stbtt_ScaleForPixelHeight(&f.info, 52);
+    struct Case
     {
-        const size_t before = GetGlyphCacheStats().bytes;
-        const GlyphBitmap g = RenderGlyph(f, big, cp, 0.0f);
-        ASSERT_LE(g.width, kMaxGlyphSide);
-        largest = std::max(largest, g.pixels.size() + kGlyphEntryOverhead);
-        const size_t after = GetGlyphCacheStats().bytes;
-        peak = std::max(peak, after);
-        emptied = after < before;
+        int pixelHeight; // of the large glyphs: about ten fit, or about 100
+        int shifts;
+    };
+    for (const Case c : {Case{2600, 1}, Case{1000, 8}})
+    {
+        SCOPED_TRACE(c.pixelHeight);
+        ClearGlyphCache();
+        const float big = stbtt_ScaleForPixelHeight(&f.info, float(c.pixelHeight));
+        RenderGlyph(f, small, 'k', 0.0f);
+        GlyphBitmap g;
+        size_t largest = 0;
+        bool full = false;
+        for (uint32_t cp = 'A'; cp <= 'Z'; ++cp)
+            for (int q = 0; q < c.shifts; ++q)
+            {
+                const GlyphCacheStats before = GetGlyphCacheStats();
+                RenderGlyph(f, big, cp, q / 8.0f, g);
+                ASSERT_LE(g.width, kMaxGlyphSide);
+                const size_t stored = g.pixels.size() + kGlyphEntryOverhead;
+                largest = std::max(largest, stored);
+                GlyphCacheStats now = GetGlyphCacheStats();
+                ASSERT_EQ(now.drawn, before.drawn + 1);
+                ASSERT_LE(now.bytes, kGlyphCacheLimitBytes);
+                full = full || now.bytes != before.bytes + stored;
+                ASSERT_TRUE(!full || now.bytes + largest > kGlyphCacheLimitBytes) << "emptied";
+
+                RenderGlyph(f, small, 'k', 0.0f);
+                ASSERT_EQ(GetGlyphCacheStats().drawn, now.drawn) << "the glyph in use stays";
+            }
+        ASSERT_TRUE(full) << "the run passes the bound";
+
+        // The last large glyph is kept; the first, unused since, is gone.
+        const uint64_t drawn = GetGlyphCacheStats().drawn;
+        RenderGlyph(f, big, 'Z', float(c.shifts - 1) / 8.0f, g);
+        EXPECT_EQ(GetGlyphCacheStats().drawn, drawn);
+        RenderGlyph(f, big, 'A', 0.0f, g);
+        EXPECT_EQ(GetGlyphCacheStats().drawn, drawn + 1);
+
+        // Dropping one font's glyphs leaves the others and the byte count right.
+        const GlyphBitmap k = RenderGlyph(f, small, 'k', 0.0f);
+        ForgetGlyphs(f.id);
+        EXPECT_EQ(GetGlyphCacheStats().entries, 0u);
+        EXPECT_EQ(GetGlyphCacheStats().bytes, 0u);
+        RenderGlyph(f, small, 'k', 0.0f);
+        EXPECT_EQ(GetGlyphCacheStats().bytes, k.pixels.size() + kGlyphEntryOverhead);
     }
-    EXPECT_TRUE(emptied);
-    EXPECT_LE(peak, kGlyphCacheLimitBytes + largest);
     ClearGlyphCache();
 }

@@ -44,6 +44,7 @@ void LoadRecord(LogoRecord& record)
     if (record.stamp != 0 && LoadLogoFile(record.path, pixels))
     {
         record.texture = UploadTexture(pixels.rgba.data(), pixels.width, pixels.height);
+        record.width = pixels.width;
         record.height = pixels.height;
         record.aspect = pixels.aspect;
         record.ok = record.texture != 0;
@@ -99,6 +100,7 @@ LogoRecord* AddLogoRecord(const std::string& path, int64_t stamp, unsigned textu
     }
     auto record = NewRecord(context, path, stamp);
     record->texture = texture;
+    record->width = pixels.width;
     record->height = pixels.height;
     record->aspect = pixels.aspect;
     record->ok = texture != 0;
@@ -133,5 +135,18 @@ void ReleaseLogoRecord(LogoRecord*& record)
 size_t LogoRecordCount()
 {
     return Records().Size();
+}
+
+uint64_t LogoTextureBytes()
+{
+    uint64_t bytes = 0;
+    Records().ForEach(
+        [&](const LogoRecord& r)
+        {
+            // A full mipmap chain adds a third to the base level.
+            const uint64_t base = uint64_t(r.width) * uint64_t(r.height) * 4;
+            bytes += r.texture ? base + base / 3 : 0;
+        });
+    return bytes;
 }
 } // namespace fxbrand

@@ -27,6 +27,7 @@ struct LogoRecord
     std::string path;        // "" when there is no file
     int64_t stamp = 0;       // 0 when there is no file
     unsigned texture = 0;    // GL texture name
+    int width = 1;           // texture width in texels
     int height = 1;          // texture height in texels
     float aspect = 1.0f;     // decoded width / height, before shrinking
     bool ok = false;         // a picture was decoded and uploaded
@@ -62,4 +63,8 @@ void ReleaseLogoRecord(LogoRecord*& record);
 
 // Records alive in the process (for tests and diagnostics).
 size_t LogoRecordCount();
+
+// Bytes of texture memory the records' textures take, with their mipmaps
+// (for memory censuses; the memory itself is the GL driver's).
+uint64_t LogoTextureBytes();
 } // namespace fxbrand

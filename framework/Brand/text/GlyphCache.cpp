@@ -14,11 +14,79 @@ namespace
 {
 using GlyphKey = std::tuple<uint64_t, float, uint32_t, int>;
 
+struct Entry;
+using Slot = std::pair<const GlyphKey, Entry>;
+
+// A cached glyph and its neighbours in the use order. Nodes of a std::map
+// never move, so the order links them directly.
+struct Entry
+{
+    GlyphBitmap glyph;
+    Slot* newer = nullptr;
+    Slot* older = nullptr;
+};
+
+size_t StoredBytes(const GlyphBitmap& g)
+{
+    return g.pixels.size() + kGlyphEntryOverhead;
+}
+
 struct Cache
 {
     std::mutex mutex;
-    std::map<GlyphKey, GlyphBitmap> glyphs;
+    std::map<GlyphKey, Entry> glyphs;
+    Slot* newest = nullptr;
+    Slot* oldest = nullptr;
     size_t bytes = 0;
+    uint64_t drawn = 0;
+
+    void Unlink(Slot& s)
+    {
+        Entry& e = s.second;
+        (e.newer ? e.newer->second.older : newest) = e.older;
+        (e.older ? e.older->second.newer : oldest) = e.newer;
+        e.newer = e.older = nullptr;
+    }
+    void MakeNewest(Slot& s)
+    {
+        s.second.older = newest;
+        s.second.newer = nullptr;
+        (newest ? newest->second.newer : oldest) = &s;
+        newest = &s;
+    }
+    void Touch(Slot& s)
+    {
+        if (newest == &s) return;
+        Unlink(s);
+        MakeNewest(s);
+    }
+    std::map<GlyphKey, Entry>::iterator Erase(std::map<GlyphKey, Entry>::iterator it)
+    {
+        Unlink(*it);
+        bytes -= StoredBytes(it->second.glyph);
+        return glyphs.erase(it);
+    }
+    // Evicts the least recently used glyphs until `incoming` more bytes fit
+    // within the bound.
+    void MakeRoom(size_t incoming)
+    {
+        while (oldest && bytes + incoming > kGlyphCacheLimitBytes)
+        {
+            auto it = glyphs.find(oldest->first);
+            if (it == glyphs.end())
+            {
+                Clear(); // a key that cannot be found again (a NaN scale): start afresh
+                return;
+            }
+            Erase(it);
+        }
+    }
+    void Clear()
+    {
+        glyphs.clear();
+        newest = oldest = nullptr;
+        bytes = 0;
+    }
 };
 
 Cache& TheCache()
@@ -93,57 +161,66 @@ void Draw(const stbtt_fontinfo& info, int glyph, float scale, float shift, Glyph
 }
 } // namespace
 
-GlyphBitmap RenderGlyph(const LoadedFont& font, float scale, uint32_t codePoint, float shift)
+void RenderGlyph(const LoadedFont& font, float scale, uint32_t codePoint, float shift,
+                 GlyphBitmap& out)
 {
     const int q = SubpixelStep(shift);
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     const GlyphKey key{font.id, scale, codePoint, q};
     auto hit = cache.glyphs.find(key);
-    if (hit != cache.glyphs.end()) return hit->second;
+    if (hit == cache.glyphs.end())
+    {
+        GlyphBitmap g;
+        if (font.valid)
+        {
+            int glyph = stbtt_FindGlyphIndex(&font.info, static_cast<int>(codePoint));
+            if (glyph < 0 || glyph >= font.info.numGlyphs) glyph = 0;
+            Draw(font.info, glyph, scale, static_cast<float>(q) / 8.0f, g);
+        }
+        ++cache.drawn;
+        cache.MakeRoom(StoredBytes(g));
+        cache.bytes += StoredBytes(g);
+        hit = cache.glyphs.emplace(key, Entry{std::move(g)}).first;
+        cache.MakeNewest(*hit);
+    }
+    else
+        cache.Touch(*hit);
+    const GlyphBitmap& g = hit->second.glyph;
+    out.x0 = g.x0;
+    out.y0 = g.y0;
+    out.width = g.width;
+    out.height = g.height;
+    out.pixels.assign(g.pixels.begin(), g.pixels.end());
+}
 
-    if (cache.bytes > kGlyphCacheLimitBytes)
-    {
-        cache.glyphs.clear();
-        cache.bytes = 0;
-    }
+GlyphBitmap RenderGlyph(const LoadedFont& font, float scale, uint32_t codePoint, float shift)
+{
     GlyphBitmap g;
-    if (font.valid)
-    {
-        int glyph = stbtt_FindGlyphIndex(&font.info, static_cast<int>(codePoint));
-        if (glyph < 0 || glyph >= font.info.numGlyphs) glyph = 0;
-        Draw(font.info, glyph, scale, static_cast<float>(q) / 8.0f, g);
-    }
-    cache.bytes += g.pixels.size() + kGlyphEntryOverhead;
-    return cache.glyphs.emplace(key, std::move(g)).first->second;
+    RenderGlyph(font, scale, codePoint, shift, g);
+    return g;
 }
 
 GlyphCacheStats GetGlyphCacheStats()
 {
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
-    return {cache.glyphs.size(), cache.bytes};
+    return {cache.glyphs.size(), cache.bytes, cache.drawn};
 }
 
 void ForgetGlyphs(uint64_t fontId)
 {
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
-    auto first = cache.glyphs.lower_bound(GlyphKey{fontId, -INFINITY, 0, 0});
-    auto last = first;
-    while (last != cache.glyphs.end() && std::get<0>(last->first) == fontId)
-    {
-        cache.bytes -= last->second.pixels.size() + kGlyphEntryOverhead;
-        ++last;
-    }
-    cache.glyphs.erase(first, last);
+    auto it = cache.glyphs.lower_bound(GlyphKey{fontId, -INFINITY, 0, 0});
+    while (it != cache.glyphs.end() && std::get<0>(it->first) == fontId)
+        it = cache.Erase(it);
 }
 
 void ClearGlyphCache()
 {
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.glyphs.clear();
-    cache.bytes = 0;
+    cache.Clear();
 }
 } // namespace fxbrand

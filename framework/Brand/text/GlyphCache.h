@@ -1,9 +1,14 @@
 #pragma once
 // Process-wide cache of rendered glyph bitmaps, keyed by font (its load id),
-// scale, code point and one of 8 horizontal subpixel positions. Guarded by its own mutex,
-// held for the whole of a lookup-render-insert. Bounded: when the stored bytes
-// (pixels + 104 per entry) pass 48 MiB the cache is emptied whole before the
-// next insertion.
+// scale, code point and one of 8 horizontal subpixel positions. Guarded by its
+// own mutex, held for the whole of a lookup-render-insert.
+//
+// Bounded: the stored bytes (pixels + 104 per entry) never pass 48 MiB. An
+// insertion that would pass the bound first evicts the least recently used
+// glyphs, one at a time, until the new one fits, so a warm cache stays near
+// its bound instead of swinging between empty and full, and the glyphs of the
+// lines drawn last (the ones on screen) are the last to go. A hit moves the
+// glyph to the front of the use order without allocating.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,14 +32,19 @@ struct GlyphBitmap
 };
 
 // The glyph of `codePoint` at `scale` with a horizontal shift of `shift` pixels
-// (0 <= shift < 1, quantised to eighths). Empty (all fields 0) for glyphs
+// (0 <= shift < 1, quantised to eighths), copied into `out` (whose storage is
+// reused: no allocation once it has grown). Empty (all fields 0) for glyphs
 // without outline or with a box side outside 1 .. 4095.
+void RenderGlyph(const LoadedFont& font, float scale, uint32_t codePoint, float shift,
+                 GlyphBitmap& out);
+// The same, returned by value.
 GlyphBitmap RenderGlyph(const LoadedFont& font, float scale, uint32_t codePoint, float shift);
 
 struct GlyphCacheStats
 {
     size_t entries = 0;
     size_t bytes = 0;
+    uint64_t drawn = 0; // glyphs rendered since the process started (misses)
 };
 GlyphCacheStats GetGlyphCacheStats();
 void ClearGlyphCache();

@@ -122,12 +122,12 @@ bool RenderTrueTypeLine(const FontEntry& entry, std::string_view text, int pixel
 
     out.Reset(W, H);
     float pen = 4.0f;
+    GlyphBitmap g; // one buffer for every character
     for (size_t i = 0; i < advance.size(); ++i)
     {
         const Placed& c = chars[i];
         const int penX = static_cast<int>(pen);
-        const GlyphBitmap g =
-            RenderGlyph(*c.face->font, c.face->scale, c.codePoint, pen - static_cast<float>(penX));
+        RenderGlyph(*c.face->font, c.face->scale, c.codePoint, pen - static_cast<float>(penX), g);
         if (!g.pixels.empty()) Blit(out, g, penX + g.x0, baseline + g.y0);
         pen += advance[i];
     }

@@ -192,4 +192,13 @@ bool Module::SettleLoads() const
 {
     return plugMain && CallU(ffgl::FF_FX_SETTLE_LOADS, 0).UIntValue == ffgl::FF_SUCCESS;
 }
+
+bool Module::MemoryCensus(FxMemoryCensus& census) const
+{
+    census.count = 0;
+    const bool ok =
+        plugMain && CallP(ffgl::FF_FX_MEMORY_CENSUS, &census).UIntValue == ffgl::FF_SUCCESS;
+    if (!ok || census.count > kFxMemoryLines) census.count = 0;
+    return ok && census.count > 0;
+}
 } // namespace fxhost

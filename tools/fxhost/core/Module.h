@@ -65,6 +65,10 @@ class Module
     // frames become reproducible. False when a load timed out or the module
     // has no such call.
     bool SettleLoads() const;
+    // The module's memory census (FF_FX_MEMORY_CENSUS): the bytes its caches
+    // and live instances hold. False (census empty) when the module has no
+    // such call.
+    bool MemoryCensus(FxMemoryCensus& census) const;
 
   private:
     void* handle = nullptr;

@@ -167,7 +167,85 @@ struct Sample
     long frame = 0;
     uint64_t rss = 0, heap = 0;
     GlObjectCount objects;
+    std::vector<FxMemoryLine> held; // the module's memory census
 };
+
+// Heap in use beyond what the census names: the GL driver's memory (shader
+// variants, textures), the host's, and whatever the module does not count.
+double RestOfHeap(const Sample& s)
+{
+    double rest = MiB(s.heap);
+    for (const FxMemoryLine& line : s.held)
+        rest -= MiB(line.bytes);
+    return rest;
+}
+
+// "glyph cache 47.9/48.0 MiB (12034)": bytes, stated bound, entries.
+std::string DescribeHeld(const FxMemoryLine& line)
+{
+    char s[128];
+    const int n =
+        std::snprintf(s, sizeof s, "%.*s %.1f", int(sizeof line.name), line.name, MiB(line.bytes));
+    if (n > 0 && line.limit)
+        std::snprintf(s + n, sizeof s - size_t(n), "/%.0f MiB (%llu)", MiB(line.limit),
+                      static_cast<unsigned long long>(line.entries));
+    else if (n > 0)
+        std::snprintf(s + n, sizeof s - size_t(n), " MiB (%llu)",
+                      static_cast<unsigned long long>(line.entries));
+    return s;
+}
+
+// The lowest and highest resident memory, heap in use and bytes of each census
+// line over `samples`.
+void DescribeRanges(const std::vector<Sample>& samples, std::ostream& out)
+{
+    if (samples.empty()) return;
+    double r[4] = {MiB(samples[0].rss), MiB(samples[0].rss), MiB(samples[0].heap),
+                   MiB(samples[0].heap)};
+    for (const Sample& s : samples)
+    {
+        r[0] = std::min(r[0], MiB(s.rss));
+        r[1] = std::max(r[1], MiB(s.rss));
+        r[2] = std::min(r[2], MiB(s.heap));
+        r[3] = std::max(r[3], MiB(s.heap));
+    }
+    char head[128];
+    std::snprintf(head, sizeof head,
+                  "after warm-up, lowest..highest MiB: rss %.1f..%.1f, heap %.1f..%.1f", r[0], r[1],
+                  r[2], r[3]);
+    out << head;
+    for (size_t i = 0; i < samples.front().held.size(); ++i)
+    {
+        double lo = 0, hi = 0;
+        bool any = false;
+        for (const Sample& s : samples)
+            if (i < s.held.size())
+            {
+                const double v = MiB(s.held[i].bytes);
+                lo = any ? std::min(lo, v) : v;
+                hi = any ? std::max(hi, v) : v;
+                any = true;
+            }
+        char part[96];
+        std::snprintf(part, sizeof part, ", %.*s %.1f..%.1f",
+                      int(sizeof samples.front().held[i].name), samples.front().held[i].name, lo,
+                      hi);
+        out << part;
+    }
+    if (!samples.front().held.empty() && samples.front().heap > 0)
+    {
+        double lo = RestOfHeap(samples.front()), hi = lo;
+        for (const Sample& s : samples)
+        {
+            lo = std::min(lo, RestOfHeap(s));
+            hi = std::max(hi, RestOfHeap(s));
+        }
+        char part[64];
+        std::snprintf(part, sizeof part, ", rest of heap %.1f..%.1f", lo, hi);
+        out << part;
+    }
+    out << "\n";
+}
 
 // The highest value of the second half of `v` above that of the first half.
 double Rise(const std::vector<double>& v)
@@ -337,11 +415,20 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         s.rss = ResidentBytes();
         s.heap = HeapInUse();
         s.objects = census.Count() - hostObjects;
+        FxMemoryCensus held{};
+        if (module.MemoryCensus(held)) s.held.assign(held.lines, held.lines + held.count);
         char line[256];
         std::snprintf(line, sizeof line, "%7.2f min  frame %7ld  rss %7.1f MiB  heap %7.1f MiB  ",
                       s.minutes, frame, MiB(s.rss), MiB(s.heap));
-        out << line << "gl " << s.objects.Describe() << "  frame ms " << times.Describe() << "\n"
-            << std::flush;
+        out << line << "gl " << s.objects.Describe() << "  frame ms " << times.Describe() << "\n";
+        for (size_t i = 0; i < s.held.size(); ++i)
+            out << (i == 0 ? "           held: " : ", ") << DescribeHeld(s.held[i]);
+        if (!s.held.empty() && s.heap > 0)
+        {
+            std::snprintf(line, sizeof line, ", rest of heap %.1f MiB", RestOfHeap(s));
+            out << line;
+        }
+        out << (s.held.empty() ? "" : "\n") << std::flush;
         samples.push_back(s);
     };
 
@@ -431,13 +518,16 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
 
     // Growth after the warm-up.
     std::vector<double> rss, objects;
+    std::vector<Sample> warmed;
     const double warm = samples.empty() ? 0 : samples.back().minutes * o.warmupFraction;
     for (const Sample& s : samples)
         if (s.minutes >= warm)
         {
             rss.push_back(MiB(s.rss));
             objects.push_back(s.objects.Total());
+            warmed.push_back(s);
         }
+    DescribeRanges(warmed, out);
     if (rss.size() < 4)
     {
         out << "too few reports after the warm-up to judge growth\n";

@@ -10,7 +10,11 @@
 // host GL-state check.
 //
 // At each report the run prints resident memory, heap in use, the module's
-// live GL objects and the frame times since the last report. It fails on a
+// live GL objects and the frame times since the last report, and on a second
+// line the module's memory census (FF_FX_MEMORY_CENSUS): the bytes held by
+// each of its bounded caches and by the instances' text buffers, with the
+// stated bound, and the rest of the heap in use (mostly the GL driver's). At
+// the end it prints the lowest and highest of each after the warm-up. It fails on a
 // failed frame or instantiation, on a GL-state violation, when resident
 // memory or live GL objects rise after the warm-up (the highest value in the
 // second half of the measured reports is above that of the first half by more
