@@ -100,6 +100,18 @@ TEST(TemporalFailure, RefusedAllocationFallsBackAndTheNextFrameRetries)
     const std::vector<Setting> reveal = {
         {"Show", 1}, {"Scope", 0}, {"Motion_Mode", 1}, {"Motion", 1}};
     const std::vector<Setting> echo = {{"Show", 2}, {"Scope", 0}, {"Delay", 0.0f}};
+    // The source everywhere: no reveal field reached the main program.
+    auto revealFallback = [](Rig& rig)
+    {
+        ExpectRgba(rig.At(3, 8), {250, 250, 250, 255});
+        ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
+    };
+    // Red where the block moved, the source where nothing did.
+    auto revealRecovered = [](Rig& rig)
+    {
+        ExpectRgba(rig.At(11, 8), {255, 0, 0, 255});
+        ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
+    };
     auto echoFallback = [](Rig& rig)
     {
         EXPECT_EQ(rig.At(2, 12).g, 0) << "no echoCount: the main program got no echoes";
@@ -126,37 +138,10 @@ TEST(TemporalFailure, RefusedAllocationFallsBackAndTheNextFrameRetries)
              EXPECT_GT(rig.At(8, 8).a, 232);
              EXPECT_LT(rig.At(8, 8).a, 255);
          }},
-        {"reveal pair", "Temporal", reveal, 9, moving,
-         // The source everywhere: no reveal field reached the main program.
-         [](Rig& rig)
-         {
-             ExpectRgba(rig.At(3, 8), {250, 250, 250, 255});
-             ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
-         },
-         // Red where the block moved, the source where nothing did.
-         [](Rig& rig)
-         {
-             ExpectRgba(rig.At(11, 8), {255, 0, 0, 255});
-             ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
-         }},
-        {"reveal change flags", "Temporal", reveal, 7, moving,
-         [](Rig& rig) {
-             ExpectRgba(rig.At(3, 8), {250, 250, 250, 255});
-         },
-         [](Rig& rig) {
-             ExpectRgba(rig.At(11, 8), {255, 0, 0, 255});
-         }},
-        {"stabilised member with the change flags", "Temporal", reveal, 6, moving,
-         [](Rig& rig)
-         {
-             ExpectRgba(rig.At(3, 8), {250, 250, 250, 255});
-             ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
-         },
-         [](Rig& rig)
-         {
-             ExpectRgba(rig.At(11, 8), {255, 0, 0, 255});
-             ExpectRgba(rig.At(14, 14), {60, 60, 60, 255});
-         }},
+        {"reveal pair", "Temporal", reveal, 9, moving, revealFallback, revealRecovered},
+        {"reveal change flags", "Temporal", reveal, 7, moving, revealFallback, revealRecovered},
+        {"stabilised member with the change flags", "Temporal", reveal, 6, moving, revealFallback,
+         revealRecovered},
         {"first echo slot", "Temporal", echo, 4, uniform({90, 160, 30, 255}), echoFallback,
          echoRecovered},
         {"last echo slot", "Temporal", echo, 1, uniform({90, 160, 30, 255}), echoFallback,
