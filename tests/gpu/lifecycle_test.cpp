@@ -223,6 +223,17 @@ void RunFrames(fxhost::Instance& inst, Host& host, int first, int n)
     }
 }
 
+// One first instance loads the GL entry points and fills the process-wide
+// caches (fonts, glyphs, the driver's shader cache), so that the census taken
+// after it is the baseline later cycles must return to.
+void WarmUp(fxhost::Module& m, Host& host, int frames)
+{
+    std::string err;
+    fxhost::Instance warm(m);
+    ASSERT_TRUE(warm.Instantiate(kW, kH, err)) << err;
+    RunFrames(warm, host, 0, frames);
+}
+
 const char* const kLogo = FX_TEST_FIXTURES "/logo/tiny.jpg";
 } // namespace
 
@@ -232,13 +243,7 @@ TEST(Lifecycle, TwoHundredCyclesLeaveNothingBehind)
     ASSERT_TRUE(gputest::Context().Valid());
     Host host(kW, kH);
     std::string err;
-    // The first cycle loads the GL entry points and fills the process-wide
-    // caches (fonts, glyphs, the driver's shader cache).
-    {
-        fxhost::Instance warm(m);
-        ASSERT_TRUE(warm.Instantiate(kW, kH, err)) << err;
-        RunFrames(warm, host, 0, 2);
-    }
+    ASSERT_NO_FATAL_FAILURE(WarmUp(m, host, 2));
     const Names baseline = Census();
     FenceCounter fences;
     constexpr int kCycles = 200, kWarmUp = 20;
@@ -291,11 +296,7 @@ TEST(Lifecycle, TemporalServicesLeaveNothingBehind)
     ASSERT_TRUE(gputest::Context().Valid());
     Host host(kW, kH);
     std::string err;
-    {
-        fxhost::Instance warm(m);
-        ASSERT_TRUE(warm.Instantiate(kW, kH, err)) << err;
-        RunFrames(warm, host, 0, 2);
-    }
+    ASSERT_NO_FATAL_FAILURE(WarmUp(m, host, 2));
     const Names baseline = Census();
     for (int cycle = 0; cycle < 4; ++cycle)
     {
@@ -384,11 +385,7 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
         return Owner::Instance;
     };
     std::string err;
-    {
-        fxhost::Instance warm(m);
-        ASSERT_TRUE(warm.Instantiate(kW, kH, err)) << err;
-        RunFrames(warm, hosts[0], 0, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(WarmUp(m, hosts[0], 1));
     const Names baseline = Census();
     FenceCounter fences;
 
