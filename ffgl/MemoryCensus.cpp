@@ -1,5 +1,7 @@
 #include "ffgl/MemoryCensus.h"
 
+#include "ffgl/ProgramLibrary.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -42,5 +44,9 @@ void SetMemoryCensus(MemoryCensusFunction fn)
 void CountProcessMemory(FxMemoryCensus& census)
 {
     if (MemoryCensusFunction fn = gCensus.load()) fn(census);
+    // The bytes are the texts kept to find each program again; the driver's
+    // own memory for the programs is not visible from here.
+    const ffglex::ProgramLibrary::Stats programs = ffglex::ProgramLibrary::GetStats();
+    AddMemoryLine(census, "linked programs", programs.textBytes, programs.programs);
 }
 } // namespace ffgl

@@ -20,6 +20,6 @@ using MemoryCensusFunction = void (*)(FxMemoryCensus& census);
 // Idempotent; the last function registered is the one called.
 void SetMemoryCensus(MemoryCensusFunction fn);
 
-// Calls the registered function, if any.
+// Calls the registered function, if any, and adds the linked programs.
 void CountProcessMemory(FxMemoryCensus& census);
 } // namespace ffgl

@@ -1,6 +1,7 @@
 #include "ffgl/ffglex.h"
 
 #include "ffgl/HostLog.h"
+#include "ffgl/ProgramLibrary.h"
 #include "platform/Platform.h"
 
 #include <cstdio>
@@ -67,6 +68,11 @@ GLuint CompileStage(GLenum kind, const std::string& text, const char* errorPrefi
 bool FFGLShader::Compile(const std::string& vertexText, const std::string& fragmentText)
 {
     FreeGLResources();
+    if (GLuint shared = ProgramLibrary::Share(vertexText, fragmentText, context))
+    {
+        program = shared;
+        return true;
+    }
     GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, "Vertex Shader error: ");
     if (!vs) return false;
     GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText, "Fragment Shader error: ");
@@ -95,14 +101,16 @@ bool FFGLShader::Compile(const std::string& vertexText, const std::string& fragm
         glDeleteProgram(p);
         return false;
     }
+    ProgramLibrary::Add(vertexText, fragmentText, p);
     program = p;
     return true;
 }
 
 void FFGLShader::FreeGLResources()
 {
-    if (program) glDeleteProgram(program);
+    if (program) ProgramLibrary::Drop(context, program);
     program = 0;
+    context = nullptr;
     locations.clear();
 }
 

@@ -21,9 +21,10 @@ class FFGLShader
     FFGLShader& operator=(const FFGLShader&) = delete;
     ~FFGLShader() = default; // GL objects go in FreeGLResources only
 
-    // Compiles and links; on failure writes "Vertex Shader error: " or
-    // "Fragment Shader error: " and the driver log to the debugger output and
-    // standard output, and returns false.
+    // Compiles and links, or shares the program of the same texts already
+    // linked in the current context (ProgramLibrary.h). On failure writes
+    // "Vertex Shader error: " or "Fragment Shader error: " and the driver log
+    // to the debugger output and standard output, and returns false.
     bool Compile(const std::string& vertexText, const std::string& fragmentText);
     void FreeGLResources();
     bool IsReady() const { return program != 0; }
@@ -45,6 +46,7 @@ class FFGLShader
         GLint location;
     };
     GLuint program = 0;
+    void* context = nullptr; // the GL context the program belongs to
     mutable std::vector<CachedLocation> locations;
 };
 

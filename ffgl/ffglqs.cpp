@@ -1,5 +1,6 @@
 #include "ffgl/ffglqs.h"
 
+#include "ffgl/ProgramLibrary.h"
 #include "platform/Platform.h"
 
 #include <cstring>
@@ -71,6 +72,7 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
     if (!viewport || !LoadGL()) return ffgl::FF_FAIL;
     ffglex::ScopedHostState hostState;
     currentViewport = *viewport;
+    if (!libraryContext) libraryContext = ffglex::ProgramLibrary::Join(); // once per lifetime
     bool ok = quad.Initialise() &&
               shader.Compile(ffglex::kEffectVertexShader, BuildFragmentText(fragmentBody));
     // Parameter uniform locations, looked up once per GL lifetime.
@@ -97,6 +99,8 @@ FFResult Plugin::DeInitGL()
     shader.FreeGLResources();
     quad.Release();
     ReleaseGL();
+    ffglex::ProgramLibrary::Leave(libraryContext);
+    libraryContext = nullptr;
     glInitialised = false;
     return ffgl::FF_SUCCESS;
 }

@@ -86,6 +86,8 @@ class Plugin : public ffgl::CFFGLPlugin
     void SetStandardUniforms();
     std::string fragmentBody;
     std::vector<GLint> paramLocations;
+    // The context this instance joined the program library in (InitGL).
+    void* libraryContext = nullptr;
 };
 
 class Effect : public Plugin

@@ -329,7 +329,8 @@ enum class Owner
 {
     Instance,
     Pool,
-    Logo
+    Logo,
+    Programs // linked programs, shared by every instance of the context
 };
 
 struct TextureFacts
@@ -374,6 +375,7 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
     Host hosts[2] = {Host(widths[0], kH), Host(widths[1], kH)};
     auto ownerOf = [&](size_t kind, GLuint name)
     {
+        if (kind == kProgram) return Owner::Programs;
         if (kind == kFramebuffer)
             name = ColourAttachment(name);
         else if (kind != kTexture)
@@ -395,6 +397,7 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
         Names own;
         int pool[2] = {0, 0}; // pooled textures per size
         int logos = 0;
+        int programs = 0;
     };
     auto sortAlive = [&]
     {
@@ -405,6 +408,7 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
             {
                 const Owner o = ownerOf(k, n);
                 if (o == Owner::Instance) out.own[k].insert(n);
+                if (o == Owner::Programs) ++out.programs;
                 if (k != kTexture) continue;
                 if (o == Owner::Logo) ++out.logos;
                 if (o == Owner::Pool) ++out.pool[FactsOf(n).w == pooledSize[0].w ? 0 : 1];
@@ -415,6 +419,7 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
     constexpr int kN = 8;
     std::vector<std::unique_ptr<fxhost::Instance>> insts;
     std::vector<Names> own(kN); // what each instance made for itself alone
+    int programsOfOne = 0;
     for (int i = 0; i < kN; ++i)
     {
         const Names before = sortAlive().own;
@@ -428,7 +433,11 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
         RunFrames(inst, hosts[i % 2], i, 2);
         own[static_cast<size_t>(i)] = Minus(sortAlive().own, before);
         EXPECT_FALSE(own[static_cast<size_t>(i)][kTexture].empty());
+        // The first instance links the programs; the others share them.
+        if (i == 0) programsOfOne = sortAlive().programs;
+        EXPECT_EQ(sortAlive().programs, programsOfOne) << "instance " << i;
     }
+    EXPECT_GT(programsOfOne, 0);
     // Every instance renders once more with all eight alive: nothing new.
     for (int i = 0; i < kN; ++i)
         RunFrames(*insts[static_cast<size_t>(i)], hosts[i % 2], 10 + i, 1);
@@ -470,6 +479,7 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
         for (int s = 0; s < 2; ++s)
             EXPECT_EQ(now.pool[s], sizeUsers[s] ? 1 : 0) << "pooled target of size " << s;
         EXPECT_EQ(now.logos, logoGroups) << "logo records";
+        EXPECT_EQ(now.programs, alive.empty() ? 0 : programsOfOne) << "linked programs";
     }
     const Names left = Minus(Census(), baseline);
     std::printf("[ lifecycle ] after the last deinstantiation: %s\n", Counts(left).c_str());
