@@ -157,9 +157,12 @@ template <typename T> class Branded : public T
 
     // Finishes the font and logo loads the current parameters ask for, so the
     // next frame shows them (the entry point's settle call; never a frame).
+    // Loads still running for instances already gone finish first, so the
+    // module is at rest afterwards (they hold decode buffers while they run).
     bool SettleLoads() override
     {
         constexpr double kTimeout = 120.0;
+        fxbrand::WaitBackgroundIdle(kTimeout);
         const fxbrand::BrandParams params = fxbrand::ReadBrandParams(*this);
         fontPick.Settle(fxbrand::SelectFont(params.font), kTimeout);
         fxbrand::SettleLogo(logo, params.logo, kTimeout);

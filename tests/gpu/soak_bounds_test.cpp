@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace gputest;
 
@@ -149,19 +150,47 @@ TEST(SoakCommand, ShortSoakOfTheModuleIsClean)
     // Each report shows what the module's caches hold, against their bounds.
     EXPECT_NE(out.str().find("held: glyph cache "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("/48 MiB ("), std::string::npos) << out.str();
+    // And the band of resident memory read after every frame.
+    EXPECT_NE(out.str().find("rss after each frame since the last report "), std::string::npos)
+        << out.str();
 }
 
-TEST(SoakCommand, CatchesAModuleThatLeaksTextures)
+namespace
+{
+// Test modules that misbehave in one way each, and what the soak must say.
+struct Misbehaving
+{
+    const char* module;
+    const char* frames;
+    std::vector<const char*> says, neverSays;
+};
+const Misbehaving kMisbehaving[] = {
+    // One texture per frame, never released.
+    {"Veyra_TestLeaky.so",
+     "40",
+     {"GL objects remain after every instance is gone", "live GL objects keep rising"},
+     {}},
+    // 1 MiB of written memory per frame, every GL object released.
+    {"Veyra_TestHoarding.so", "80", {"resident memory keeps rising"}, {"GL objects"}},
+};
+} // namespace
+
+TEST(SoakCommand, CatchesAModuleThatKeepsWhatItMakes)
 {
     Context();
-    TempFolder dir;
-    std::ostringstream out, err;
-    const std::string leaky = std::string(FX_TEST_MODULE_DIR) + "/Veyra_TestLeaky.so";
-    const int code = fxhost::RunCli(
-        {"soak", leaky, "--frames", "40", "--size", "32x18", "--no-steady", "--files", dir.path},
-        out, err);
-    EXPECT_EQ(code, 1) << out.str();
-    EXPECT_NE(err.str().find("GL objects remain after every instance is gone"), std::string::npos)
-        << err.str();
-    EXPECT_NE(err.str().find("live GL objects keep rising"), std::string::npos) << err.str();
+    for (const Misbehaving& m : kMisbehaving)
+    {
+        SCOPED_TRACE(m.module);
+        TempFolder dir;
+        std::ostringstream out, err;
+        const std::string path = std::string(FX_TEST_MODULE_DIR) + "/" + m.module;
+        const int code = fxhost::RunCli({"soak", path, "--frames", m.frames, "--size", "32x18",
+                                         "--no-steady", "--files", dir.path},
+                                        out, err);
+        EXPECT_EQ(code, 1) << out.str();
+        for (const char* said : m.says)
+            EXPECT_NE(err.str().find(said), std::string::npos) << err.str();
+        for (const char* unsaid : m.neverSays)
+            EXPECT_EQ(err.str().find(unsaid), std::string::npos) << err.str();
+    }
 }

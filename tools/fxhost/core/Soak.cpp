@@ -53,6 +53,10 @@ uint64_t HeapInUse()
 {
     return 0; // not measured on Windows
 }
+uint64_t HeapFree()
+{
+    return 0;
+}
 #else
 int MakeDir(const std::string& path)
 {
@@ -66,6 +70,12 @@ uint64_t HeapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
     return static_cast<uint64_t>(m.uordblks) + static_cast<uint64_t>(m.hblkhd);
+}
+// Freed memory the C library keeps for later instead of giving it back to the
+// system: resident (once touched) but in use by nobody.
+uint64_t HeapFree()
+{
+    return static_cast<uint64_t>(mallinfo2().fordblks);
 }
 #endif
 
@@ -165,9 +175,24 @@ struct Sample
 {
     double minutes = 0;
     long frame = 0;
-    uint64_t rss = 0, heap = 0;
+    uint64_t rss = 0, heap = 0, heapFree = 0; // at the report, with the loads settled
+    // Resident memory after every frame since the last report, lowest and
+    // highest, and the process's highest resident memory so far.
+    uint64_t rssLow = 0, rssHigh = 0, rssPeak = 0;
     GlObjectCount objects;
     std::vector<FxMemoryLine> held; // the module's memory census
+};
+
+// Lowest and highest of the resident memory read after each frame.
+struct ResidentBand
+{
+    uint64_t low = 0, high = 0;
+    void Add(uint64_t bytes)
+    {
+        if (bytes == 0) return;
+        low = low == 0 ? bytes : std::min(low, bytes);
+        high = std::max(high, bytes);
+    }
 };
 
 // Heap in use beyond what the census names: the GL driver's memory (shader
@@ -209,10 +234,18 @@ void DescribeRanges(const std::vector<Sample>& samples, std::ostream& out)
         r[2] = std::min(r[2], MiB(s.heap));
         r[3] = std::max(r[3], MiB(s.heap));
     }
-    char head[128];
+    double band[2] = {MiB(samples[0].rssLow), MiB(samples[0].rssHigh)};
+    for (const Sample& s : samples)
+    {
+        band[0] = std::min(band[0], MiB(s.rssLow));
+        band[1] = std::max(band[1], MiB(s.rssHigh));
+    }
+    char head[200];
     std::snprintf(head, sizeof head,
-                  "after warm-up, lowest..highest MiB: rss %.1f..%.1f, heap %.1f..%.1f", r[0], r[1],
-                  r[2], r[3]);
+                  "after warm-up, lowest..highest MiB: rss %.1f..%.1f (after every frame "
+                  "%.1f..%.1f, peak %.1f..%.1f), heap %.1f..%.1f",
+                  r[0], r[1], band[0], band[1], MiB(samples.front().rssPeak),
+                  MiB(samples.back().rssPeak), r[2], r[3]);
     out << head;
     for (size_t i = 0; i < samples.front().held.size(); ++i)
     {
@@ -247,7 +280,9 @@ void DescribeRanges(const std::vector<Sample>& samples, std::ostream& out)
     out << "\n";
 }
 
-// The highest value of the second half of `v` above that of the first half.
+// The highest value of the second half of `v` above that of the first half:
+// a value that keeps rising makes it large, a value that only moves within
+// a band keeps it near 0 or below.
 double Rise(const std::vector<double>& v)
 {
     const size_t half = v.size() / 2;
@@ -282,6 +317,23 @@ uint64_t ResidentBytes()
     const int n = std::fscanf(f, "%lu %lu", &size, &resident);
     std::fclose(f);
     return n == 2 ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+#endif
+}
+
+uint64_t PeakResidentBytes()
+{
+#if defined(_WIN32)
+    return 0; // not measured on Windows
+#else
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    unsigned long long kib = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+        found = std::sscanf(line, "VmHWM: %llu kB", &kib) == 1;
+    std::fclose(f);
+    return found ? uint64_t(kib) * 1024 : 0;
 #endif
 }
 
@@ -400,6 +452,7 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
 
     std::vector<Sample> samples;
     FrameTimes times;
+    ResidentBand band;
     const Clock::time_point start = Clock::now();
     double nextReport = reportSeconds;
     long frame = 0;
@@ -414,6 +467,12 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         s.frame = frame;
         s.rss = ResidentBytes();
         s.heap = HeapInUse();
+        s.heapFree = HeapFree();
+        band.Add(s.rss);
+        s.rssLow = band.low;
+        s.rssHigh = band.high;
+        s.rssPeak = PeakResidentBytes();
+        band = ResidentBand();
         s.objects = census.Count() - hostObjects;
         FxMemoryCensus held{};
         if (module.MemoryCensus(held)) s.held.assign(held.lines, held.lines + held.count);
@@ -421,6 +480,14 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         std::snprintf(line, sizeof line, "%7.2f min  frame %7ld  rss %7.1f MiB  heap %7.1f MiB  ",
                       s.minutes, frame, MiB(s.rss), MiB(s.heap));
         out << line << "gl " << s.objects.Describe() << "  frame ms " << times.Describe() << "\n";
+        if (s.rssPeak > 0)
+        {
+            std::snprintf(line, sizeof line,
+                          "           rss after each frame since the last report %.1f..%.1f MiB, "
+                          "peak so far %.1f MiB; heap kept free %.1f MiB\n",
+                          MiB(s.rssLow), MiB(s.rssHigh), MiB(s.rssPeak), MiB(s.heapFree));
+            out << line;
+        }
         for (size_t i = 0; i < s.held.size(); ++i)
             out << (i == 0 ? "           held: " : ", ") << DescribeHeld(s.held[i]);
         if (!s.held.empty() && s.heap > 0)
@@ -469,6 +536,7 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         glFinish(); // the host waits for its frame; the plug-in never does
         times.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
         ++frame;
+        band.Add(ResidentBytes());
 
         if (r != FF_SUCCESS || rs != FF_SUCCESS)
         {
@@ -516,30 +584,36 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         bad = true;
     }
 
-    // Growth after the warm-up.
-    std::vector<double> rss, objects;
+    // Growth after the warm-up. Resident memory is judged by the floor of the
+    // band each report interval spans (read after every frame), not by the
+    // reading at the report: what a single reading catches (a large logo on
+    // screen or not, a font just loaded or evicted, the driver's memory for
+    // the passes switched on) moves it by tens of MiB without any growth, and
+    // the top of a band is a decode in flight caught at one moment or
+    // another. Memory that is kept raises the floor of every later band.
+    std::vector<double> lows, highs, objects;
     std::vector<Sample> warmed;
     const double warm = samples.empty() ? 0 : samples.back().minutes * o.warmupFraction;
     for (const Sample& s : samples)
         if (s.minutes >= warm)
         {
-            rss.push_back(MiB(s.rss));
+            lows.push_back(MiB(s.rssLow));
+            highs.push_back(MiB(s.rssHigh));
             objects.push_back(s.objects.Total());
             warmed.push_back(s);
         }
     DescribeRanges(warmed, out);
-    if (rss.size() < 4)
+    if (lows.size() < 4)
     {
         out << "too few reports after the warm-up to judge growth\n";
         return bad && o.bounds ? 1 : 0;
     }
-    const double rssRise = Rise(rss), objectRise = Rise(objects);
-    char line[200];
-    std::snprintf(
-        line, sizeof line,
-        "after warm-up (%zu reports): rss rise %.1f MiB (slack %.1f), gl object rise %.0f "
-        "(slack %d)\n",
-        rss.size(), rssRise, o.rssSlackMiB, objectRise, o.objectSlack);
+    const double rssRise = Rise(lows), objectRise = Rise(objects);
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "after warm-up (%zu reports): rss floor rise %.1f MiB (slack %.1f; top %.1f), "
+                  "gl object rise %.0f (slack %d)\n",
+                  lows.size(), rssRise, o.rssSlackMiB, Rise(highs), objectRise, o.objectSlack);
     out << line;
     if (rssRise > o.rssSlackMiB)
     {

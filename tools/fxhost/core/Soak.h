@@ -9,16 +9,19 @@
 // instance come and go beside one that stays. Every call is followed by the
 // host GL-state check.
 //
-// At each report the run prints resident memory, heap in use, the module's
-// live GL objects and the frame times since the last report, and on a second
-// line the module's memory census (FF_FX_MEMORY_CENSUS): the bytes held by
-// each of its bounded caches and by the instances' text buffers, with the
-// stated bound, and the rest of the heap in use (mostly the GL driver's). At
-// the end it prints the lowest and highest of each after the warm-up. It fails on a
+// At each report the run settles the module's background loads and prints
+// resident memory, heap in use, the module's live GL objects and the frame
+// times since the last report; then the band of resident memory read after
+// every frame since the last report and the process's peak so far; then the
+// module's memory census (FF_FX_MEMORY_CENSUS): the bytes held by each of its
+// bounded caches and by the instances' text buffers, with the stated bound,
+// and the rest of the heap in use (mostly the GL driver's). At the end it
+// prints the lowest and highest of each after the warm-up. It fails on a
 // failed frame or instantiation, on a GL-state violation, when resident
-// memory or live GL objects rise after the warm-up (the highest value in the
-// second half of the measured reports is above that of the first half by more
-// than the slack), and when GL objects remain after both instances are gone.
+// memory or live GL objects rise after the warm-up (the highest band floor,
+// or object count, in the second half of the measured reports is above that
+// of the first half by more than the slack), and when GL objects remain after
+// both instances are gone.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
