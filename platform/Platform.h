@@ -13,6 +13,8 @@
 //                      + "/fonts", then $HOME/.fonts
 //                      (Windows: %WINDIR%\Fonts, default C:\Windows\Fonts, then
 //                      %LOCALAPPDATA%\Microsoft\Windows\Fonts)
+#include "platform/LargeBytes.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -60,7 +62,7 @@ FILE* OpenFile(const std::string& path, const char* mode);
 
 // Reads a whole regular file of at most `maxBytes` bytes. False (and `out`
 // empty) when it is missing, not a regular file, larger, or unreadable.
-bool ReadFileBounded(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& out);
+bool ReadFileBounded(const std::string& path, uint64_t maxBytes, LargeBytes& out);
 
 // Local calendar time now.
 std::tm LocalTimeNow();

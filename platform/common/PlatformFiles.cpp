@@ -6,7 +6,7 @@
 
 namespace fxplat
 {
-bool ReadFileBounded(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& out)
+bool ReadFileBounded(const std::string& path, uint64_t maxBytes, LargeBytes& out)
 {
     out.clear();
     FileInfo info;

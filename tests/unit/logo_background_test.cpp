@@ -192,7 +192,7 @@ TEST(LogoLoad, MipLevelsAreRoundedMeansDownToOneTexel)
     for (int i = 0; i < 10; ++i)
         for (int c = 0; c < 4; ++c)
             px.rgba.push_back(static_cast<uint8_t>(i * 20 + c));
-    std::vector<std::vector<uint8_t>> mips;
+    std::vector<fxplat::LargeBytes> mips;
     fxbrand::MakeLogoMips(px, mips);
     ASSERT_EQ(mips.size(), 2u); // 2 x 1, 1 x 1
     ASSERT_EQ(mips[0].size(), 2u * 1 * 4);

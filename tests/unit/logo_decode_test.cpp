@@ -18,6 +18,12 @@
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+
+// A decoded picture's bytes, to compare with a list.
+static Bytes Of(const fxplat::LargeBytes& b)
+{
+    return Bytes(b.begin(), b.end());
+}
 using fxbrand::DecodeLogoBytes;
 using fxbrand::ImageFormat;
 using fxbrand::LogoPixels;
@@ -248,7 +254,8 @@ TEST(LogoShrink, PremultipliedAverages)
 {
     LogoPixels out;
     ASSERT_TRUE(fxbrand::ShrinkPremultiply(kQuad.data(), 2, 2, out));
-    EXPECT_EQ(out.rgba, (Bytes{255, 0, 0, 255, 128, 0, 0, 128, 0, 0, 0, 0, 100, 100, 100, 255}));
+    EXPECT_EQ(Of(out.rgba),
+              (Bytes{255, 0, 0, 255, 128, 0, 0, 128, 0, 0, 0, 0, 100, 100, 100, 255}));
 
     // Averaging happens on premultiplied values: a 4100 x 2 picture of one
     // opaque white and one transparent white column pair per block.
@@ -278,19 +285,19 @@ TEST(LogoDecode, EveryFormatTopRowFirstPremultiplied)
     const Bytes expected = {255, 0, 0, 255, 128, 0, 0, 128, 0, 0, 0, 0, 100, 100, 100, 255};
     LogoPixels out;
     ASSERT_TRUE(Decode(Png(2, 2, kQuad), out));
-    EXPECT_EQ(out.rgba, expected);
+    EXPECT_EQ(Of(out.rgba), expected);
     EXPECT_FLOAT_EQ(out.aspect, 1.0f);
 
     ASSERT_TRUE(Decode(Tga32(2, 2, kQuad), out));
-    EXPECT_EQ(out.rgba, expected);
+    EXPECT_EQ(Of(out.rgba), expected);
 
     // BMP without alpha: every pixel opaque, rows still top first.
     ASSERT_TRUE(Decode(Bmp24(2, 2, kQuad), out));
-    EXPECT_EQ(out.rgba,
+    EXPECT_EQ(Of(out.rgba),
               (Bytes{255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 100, 100, 100, 255}));
 
     ASSERT_TRUE(Decode(Gif1x1(), out));
-    EXPECT_EQ(out.rgba, (Bytes{255, 0, 0, 255}));
+    EXPECT_EQ(Of(out.rgba), (Bytes{255, 0, 0, 255}));
 
     for (const char* name : {"tiny.jpg", "progressive.jpg"})
     {

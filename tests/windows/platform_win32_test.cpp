@@ -111,7 +111,7 @@ int main(int argc, char** argv)
                 check(fxplat::StatPath(dir, info) && info.isDir, std::string("stat of ") + name);
                 check(fxplat::StatPath(dir + "\\", info) && info.isDir,
                       std::string("stat with a trailing separator of ") + name);
-                std::vector<uint8_t> back;
+                fxplat::LargeBytes back;
                 check(fxplat::ReadFileBounded(file, 1024, back) &&
                           std::string(back.begin(), back.end()) == bytes,
                       std::string("read back from ") + name);
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
             fxplat::FileInfo info;
             check(!fxplat::StatPath(missing, info) && !info.exists, "stat found a missing file");
             check(fxplat::OpenFile(missing, "rb") == nullptr, "a missing file opened");
-            std::vector<uint8_t> bytes{1, 2, 3};
+            fxplat::LargeBytes bytes{1, 2, 3};
             check(!fxplat::ReadFileBounded(missing, 1024, bytes) && bytes.empty(),
                   "a missing file was read");
             std::vector<fxplat::DirEntry> entries;
@@ -189,7 +189,7 @@ int main(int argc, char** argv)
             FILE* f = fxplat::OpenFile(dir, "rb");
             check(f == nullptr, "a folder opened as a file");
             if (f) std::fclose(f);
-            std::vector<uint8_t> bytes{1};
+            fxplat::LargeBytes bytes{1};
             check(!fxplat::ReadFileBounded(dir, 1 << 20, bytes) && bytes.empty(),
                   "a folder was read as a file");
         });

@@ -82,7 +82,7 @@ std::shared_ptr<LoadedFont> Load(const FontEntry& entry)
             font->bytes.clear();
         font->bytes.shrink_to_fit();
         Initialise(*font, font->bytes.data(), font->bytes.size(), entry.faceIndex);
-        if (!font->valid) std::vector<uint8_t>().swap(font->bytes); // nothing reads them
+        if (!font->valid) fxplat::LargeBytes().swap(font->bytes); // nothing reads them
     }
     return font;
 }

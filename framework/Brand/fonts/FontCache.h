@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "framework/Brand/fonts/FontCatalogue.h"
+#include "platform/LargeBytes.h"
 
 namespace fxbrand
 {
@@ -33,7 +34,7 @@ constexpr size_t kFontCacheLimitBytes = 64u << 20;
 
 struct LoadedFont
 {
-    std::vector<uint8_t> bytes; // the whole file for installed fonts; empty for embedded ones
+    fxplat::LargeBytes bytes; // the whole file for installed fonts; empty for embedded ones
     stbtt_fontinfo info{};
     bool valid = false;
     uint64_t id = 0; // unique per load; the glyph cache keys on it

@@ -7,6 +7,8 @@
 //                     most kMaxLogoSide, each texel the premultiplied average
 //                     of its j x j source block.
 // Both are pure CPU work: no GL, no files. Reading the file is LoadLogoFile.
+#include "platform/LargeBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,9 +24,9 @@ struct LogoPixels
     int height = 0;
     int sourceWidth = 0; // decoded picture
     int sourceHeight = 0;
-    int shrink = 1;            // j
-    float aspect = 1.0f;       // sourceWidth / sourceHeight
-    std::vector<uint8_t> rgba; // width * height * 4, premultiplied, row 0 on top
+    int shrink = 1;          // j
+    float aspect = 1.0f;     // sourceWidth / sourceHeight
+    fxplat::LargeBytes rgba; // width * height * 4, premultiplied, row 0 on top
 };
 
 // The smallest j >= 1 with w / j <= 2048 and h / j <= 2048 (integer division).

@@ -7,7 +7,7 @@ namespace fxbrand
 bool LoadLogoFile(const std::string& path, LogoPixels& out)
 {
     out = LogoPixels();
-    std::vector<uint8_t> bytes;
+    fxplat::LargeBytes bytes;
     if (path.empty() || !fxplat::ReadFileBounded(path, kMaxImageFileBytes, bytes) || bytes.empty())
         return false;
     return DecodeLogoBytes(bytes.data(), bytes.size(), out);

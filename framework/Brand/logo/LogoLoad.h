@@ -23,7 +23,7 @@ class LogoLoadJob : public BackgroundJob
     // undecodable, or cancelled).
     bool ok = false;
     LogoPixels pixels;
-    std::vector<std::vector<uint8_t>> mips; // levels 1 .. n (LogoUpload.h)
+    std::vector<fxplat::LargeBytes> mips; // levels 1 .. n (LogoUpload.h)
 
   protected:
     void Run() override;

@@ -17,7 +17,7 @@ int LevelSide(int side, int level)
 }
 } // namespace
 
-void MakeLogoMips(const LogoPixels& pixels, std::vector<std::vector<uint8_t>>& mips)
+void MakeLogoMips(const LogoPixels& pixels, std::vector<fxplat::LargeBytes>& mips)
 {
     mips.clear();
     int w = pixels.width, h = pixels.height;
@@ -26,7 +26,7 @@ void MakeLogoMips(const LogoPixels& pixels, std::vector<std::vector<uint8_t>>& m
     while (w > 1 || h > 1)
     {
         const int W = std::max(1, w / 2), H = std::max(1, h / 2);
-        std::vector<uint8_t> level(size_t(W) * H * 4);
+        fxplat::LargeBytes level(size_t(W) * H * 4);
         for (int y = 0; y < H; ++y)
         {
             const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
@@ -49,7 +49,7 @@ void MakeLogoMips(const LogoPixels& pixels, std::vector<std::vector<uint8_t>>& m
     }
 }
 
-bool LogoUpload::Step(const LogoPixels& pixels, const std::vector<std::vector<uint8_t>>& mips,
+bool LogoUpload::Step(const LogoPixels& pixels, const std::vector<fxplat::LargeBytes>& mips,
                       size_t maxTexels)
 {
     if (failed) return false;

@@ -23,7 +23,7 @@ namespace fxbrand
 constexpr size_t kLogoTexelsPerFrame = size_t(1) << 18; // 1 MiB of RGBA8
 
 // Levels 1, 2, ... down to 1 x 1 of `pixels` (level 0). Pure CPU work.
-void MakeLogoMips(const LogoPixels& pixels, std::vector<std::vector<uint8_t>>& mips);
+void MakeLogoMips(const LogoPixels& pixels, std::vector<fxplat::LargeBytes>& mips);
 
 class LogoUpload
 {
@@ -37,7 +37,7 @@ class LogoUpload
     // in. The first call creates the texture. Without `mips` the GPU makes
     // the smaller levels after the last row. False with Failed() when GL
     // refused the texture.
-    bool Step(const LogoPixels& pixels, const std::vector<std::vector<uint8_t>>& mips,
+    bool Step(const LogoPixels& pixels, const std::vector<fxplat::LargeBytes>& mips,
               size_t maxTexels);
     bool Failed() const { return failed; }
 

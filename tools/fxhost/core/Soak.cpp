@@ -584,13 +584,15 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         bad = true;
     }
 
-    // Growth after the warm-up. Resident memory is judged by the floor of the
-    // band each report interval spans (read after every frame), not by the
-    // reading at the report: what a single reading catches (a large logo on
-    // screen or not, a font just loaded or evicted, the driver's memory for
-    // the passes switched on) moves it by tens of MiB without any growth, and
-    // the top of a band is a decode in flight caught at one moment or
-    // another. Memory that is kept raises the floor of every later band.
+    // Growth after the warm-up. Resident memory is judged by the band each
+    // report interval spans (read after every frame), not by the reading at
+    // the report: what a single reading catches (a large logo on screen or
+    // not, a font just loaded or evicted, the driver's memory for the passes
+    // switched on) moves it by tens of MiB without any growth. Memory that is
+    // kept raises both the floor and the top of every later band; a floor
+    // that moves alone is the C library keeping freed memory after a burst,
+    // a top that moves alone is a decode in flight caught at one moment or
+    // another.
     std::vector<double> lows, highs, objects;
     std::vector<Sample> warmed;
     const double warm = samples.empty() ? 0 : samples.back().minutes * o.warmupFraction;
@@ -608,12 +610,13 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         out << "too few reports after the warm-up to judge growth\n";
         return bad && o.bounds ? 1 : 0;
     }
-    const double rssRise = Rise(lows), objectRise = Rise(objects);
+    const double rssRise = std::min(Rise(lows), Rise(highs)), objectRise = Rise(objects);
     char line[240];
     std::snprintf(line, sizeof line,
-                  "after warm-up (%zu reports): rss floor rise %.1f MiB (slack %.1f; top %.1f), "
-                  "gl object rise %.0f (slack %d)\n",
-                  lows.size(), rssRise, o.rssSlackMiB, Rise(highs), objectRise, o.objectSlack);
+                  "after warm-up (%zu reports): rss rise %.1f MiB (floor %.1f, top %.1f; slack "
+                  "%.1f), gl object rise %.0f (slack %d)\n",
+                  lows.size(), rssRise, Rise(lows), Rise(highs), o.rssSlackMiB, objectRise,
+                  o.objectSlack);
     out << line;
     if (rssRise > o.rssSlackMiB)
     {

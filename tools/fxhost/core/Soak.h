@@ -18,10 +18,10 @@
 // and the rest of the heap in use (mostly the GL driver's). At the end it
 // prints the lowest and highest of each after the warm-up. It fails on a
 // failed frame or instantiation, on a GL-state violation, when resident
-// memory or live GL objects rise after the warm-up (the highest band floor,
-// or object count, in the second half of the measured reports is above that
-// of the first half by more than the slack), and when GL objects remain after
-// both instances are gone.
+// memory or live GL objects rise after the warm-up (the highest band floor
+// and band top, or object count, in the second half of the measured reports
+// are above those of the first half by more than the slack), and when GL
+// objects remain after both instances are gone.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
