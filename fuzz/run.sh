@@ -46,12 +46,14 @@ if [ "$TARGET" = entry_fuzz ]; then
   cmake -S . -B "$BUILD/entry" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=OFF \
     -DFX_BUILD_ENTRY_FUZZ=ON -DFX_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
-  cmake --build "$BUILD/entry" --target entry_fuzz >/dev/null
+  cmake --build "$BUILD/entry" --target entry_fuzz >"$BUILD/entry_fuzz.build.log" 2>&1 ||
+    { tail -n 40 "$BUILD/entry_fuzz.build.log"; exit 1; }
   ln -sf entry/entry_fuzz "$BUILD/entry_fuzz"
 else
   cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" --target "$TARGET" >/dev/null
+  cmake --build "$BUILD" --target "$TARGET" >"$BUILD/$TARGET.build.log" 2>&1 ||
+    { tail -n 40 "$BUILD/$TARGET.build.log"; exit 1; }
 fi
 mkdir -p "$BUILD/corpus/$NAME"
 cd "$BUILD"
