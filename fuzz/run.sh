@@ -35,7 +35,8 @@ case "$TARGET" in
   entry_fuzz)
     # Only the system's GL stack may keep memory for the life of the process.
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:detect_leaks=1}
+    # No record of dynamic TLS blocks: see scripts/test.d/sanitize.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:detect_leaks=1:intercept_tls_get_addr=0}
     # Whole call programs from the start, not only the short ones first.
     OPTS=(-timeout=60 -rss_limit_mb=4096 -max_len=1024 -len_control=0) ;;
   *) echo "fuzz/run.sh: unknown target $TARGET" >&2; exit 2 ;;

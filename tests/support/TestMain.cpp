@@ -1,9 +1,8 @@
 // The main of the test programs that drive a GL context. In a sanitizer build
 // the leak check runs here, once the tests have ended and while every thread
-// of the GL driver is still parked. Left to process exit, the check would run
-// as the driver's threads wind down with the terminated context, and the
-// checker, which stops and scans every thread, can crash on one that is half
-// gone ("Tracer caught signal 11"). Checked here, the check at exit is skipped;
+// of the GL driver is still parked, rather than at process exit, where the
+// driver's threads wind down with the terminated context while the checker
+// stops and scans every thread. Checked here, the check at exit is skipped;
 // a leak still fails the program.
 #include <gtest/gtest.h>
 
