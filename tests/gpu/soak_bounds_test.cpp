@@ -153,6 +153,10 @@ TEST(SoakCommand, ShortSoakOfTheModuleIsClean)
     // And the band of resident memory read after every frame.
     EXPECT_NE(out.str().find("rss after each frame since the last report "), std::string::npos)
         << out.str();
+    // And the same state read at every report.
+    EXPECT_NE(out.str().find("at rest (changing instance new, heap trimmed): rss "),
+              std::string::npos)
+        << out.str();
 }
 
 namespace

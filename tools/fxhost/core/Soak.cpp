@@ -57,6 +57,7 @@ uint64_t HeapFree()
 {
     return 0;
 }
+void TrimHeap() {}
 #else
 int MakeDir(const std::string& path)
 {
@@ -76,6 +77,12 @@ uint64_t HeapInUse()
 uint64_t HeapFree()
 {
     return static_cast<uint64_t>(mallinfo2().fordblks);
+}
+// Gives the freed memory the C library keeps back to the system: the host's
+// own call, on its own heap, before it reads what the process holds.
+void TrimHeap()
+{
+    malloc_trim(0);
 }
 #endif
 
@@ -176,6 +183,12 @@ struct Sample
     double minutes = 0;
     long frame = 0;
     uint64_t rss = 0, heap = 0, heapFree = 0; // at the report, with the loads settled
+    // At rest: the changing instance new (all parameters at their defaults)
+    // beside the steady one, a few frames drawn and the loads settled, and the
+    // heap trimmed. The same state at every report, so that what the module
+    // keeps shows apart from what the moment's parameters use.
+    uint64_t rssRest = 0, heapRest = 0;
+    GlObjectCount objectsRest;
     // Resident memory after every frame since the last report, lowest and
     // highest, and the process's highest resident memory so far.
     uint64_t rssLow = 0, rssHigh = 0, rssPeak = 0;
@@ -240,12 +253,18 @@ void DescribeRanges(const std::vector<Sample>& samples, std::ostream& out)
         band[0] = std::min(band[0], MiB(s.rssLow));
         band[1] = std::max(band[1], MiB(s.rssHigh));
     }
-    char head[200];
+    double rest[2] = {MiB(samples[0].rssRest), MiB(samples[0].rssRest)};
+    for (const Sample& s : samples)
+    {
+        rest[0] = std::min(rest[0], MiB(s.rssRest));
+        rest[1] = std::max(rest[1], MiB(s.rssRest));
+    }
+    char head[240];
     std::snprintf(head, sizeof head,
                   "after warm-up, lowest..highest MiB: rss %.1f..%.1f (after every frame "
-                  "%.1f..%.1f, peak %.1f..%.1f), heap %.1f..%.1f",
+                  "%.1f..%.1f, peak %.1f..%.1f, at rest %.1f..%.1f), heap %.1f..%.1f",
                   r[0], r[1], band[0], band[1], MiB(samples.front().rssPeak),
-                  MiB(samples.back().rssPeak), r[2], r[3]);
+                  MiB(samples.back().rssPeak), rest[0], rest[1], r[2], r[3]);
     out << head;
     for (size_t i = 0; i < samples.front().held.size(); ++i)
     {
@@ -457,6 +476,53 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
     double nextReport = reportSeconds;
     long frame = 0;
     int failures = 0;
+    // Draws the scene through both instances at host time `t` and checks the
+    // results and the GL state; false, with the reason in `why`, on a failure.
+    auto drawFrame = [&](double t, std::string& why)
+    {
+        scene.Draw(t, pixels.data());
+        input.Upload(pixels.data());
+        const FFResult r = changing.Process(fb, &input);
+        FFResult rs = FF_SUCCESS;
+        if (o.steady)
+        {
+            steady.SetTime(t);
+            rs = steady.Process(fb, &input);
+        }
+        glFinish(); // the host waits for its frame; the plug-in never does
+        if (r != FF_SUCCESS || rs != FF_SUCCESS)
+        {
+            why =
+                std::string("failed (") + (r != FF_SUCCESS ? "changing" : "steady") + " instance)";
+            return false;
+        }
+        if (!changing.stateError.empty() || !steady.stateError.empty())
+        {
+            why = "GL state violated: " + changing.stateError + steady.stateError;
+            return false;
+        }
+        return true;
+    };
+    // Brings the run to its resting state and reads what the process holds
+    // there (Sample::rssRest). The frames drawn here are not counted.
+    auto rest = [&](Sample& s, std::string& why)
+    {
+        constexpr int kRestFrames = 6;
+        changing.Deinstantiate();
+        if (!changing.Instantiate(w, h, why)) return false;
+        for (int i = 0; i < kRestFrames; ++i)
+        {
+            if (i == kRestFrames - 2) module.SettleLoads();
+            const double t = (frame + i) / 60.0;
+            changing.SetTime(t);
+            if (!drawFrame(t, why)) return false;
+        }
+        TrimHeap();
+        s.rssRest = ResidentBytes();
+        s.heapRest = HeapInUse();
+        s.objectsRest = census.Count() - hostObjects;
+        return true;
+    };
     auto report = [&](double elapsed)
     {
         // Memory at rest: a logo decode in flight on the module's background
@@ -476,6 +542,13 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         s.objects = census.Count() - hostObjects;
         FxMemoryCensus held{};
         if (module.MemoryCensus(held)) s.held.assign(held.lines, held.lines + held.count);
+        std::string why;
+        if (!rest(s, why))
+        {
+            err << "fxhost soak: at rest after frame " << frame << ": " << why << "\n";
+            ++failures;
+            return;
+        }
         char line[256];
         std::snprintf(line, sizeof line, "%7.2f min  frame %7ld  rss %7.1f MiB  heap %7.1f MiB  ",
                       s.minutes, frame, MiB(s.rss), MiB(s.heap));
@@ -487,6 +560,11 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
                           "peak so far %.1f MiB; heap kept free %.1f MiB\n",
                           MiB(s.rssLow), MiB(s.rssHigh), MiB(s.rssPeak), MiB(s.heapFree));
             out << line;
+            std::snprintf(line, sizeof line,
+                          "           at rest (changing instance new, heap trimmed): rss %.1f "
+                          "MiB, heap %.1f MiB, gl ",
+                          MiB(s.rssRest), MiB(s.heapRest));
+            out << line << s.objectsRest.Describe() << "\n";
         }
         for (size_t i = 0; i < s.held.size(); ++i)
             out << (i == 0 ? "           held: " : ", ") << DescribeHeld(s.held[i]);
@@ -522,33 +600,15 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         changing.SetTime(step.time);
         if (step.beat) changing.SetBeat(step.bpm, step.phase);
 
-        const double t = frame / 60.0;
-        scene.Draw(t, pixels.data());
-        input.Upload(pixels.data());
         const Clock::time_point f0 = Clock::now();
-        FFResult r = changing.Process(fb, &input);
-        FFResult rs = FF_SUCCESS;
-        if (o.steady)
-        {
-            steady.SetTime(t);
-            rs = steady.Process(fb, &input);
-        }
-        glFinish(); // the host waits for its frame; the plug-in never does
+        std::string why;
+        const bool drawn = drawFrame(frame / 60.0, why);
         times.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
         ++frame;
         band.Add(ResidentBytes());
-
-        if (r != FF_SUCCESS || rs != FF_SUCCESS)
+        if (!drawn)
         {
-            err << "fxhost soak: frame " << frame << " failed ("
-                << (r != FF_SUCCESS ? "changing" : "steady") << " instance)\n";
-            ++failures;
-            break;
-        }
-        if (!changing.stateError.empty() || !steady.stateError.empty())
-        {
-            err << "fxhost soak: frame " << frame << ": GL state violated: " << changing.stateError
-                << steady.stateError << "\n";
+            err << "fxhost soak: frame " << frame << " " << why << "\n";
             ++failures;
             break;
         }
@@ -556,6 +616,7 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         if (reportFrames > 0 ? frame % reportFrames == 0 : now >= nextReport)
         {
             report(now);
+            if (failures) break;
             while (nextReport <= now)
                 nextReport += reportSeconds;
         }
@@ -593,7 +654,7 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
     // that moves alone is the C library keeping freed memory after a burst,
     // a top that moves alone is a decode in flight caught at one moment or
     // another.
-    std::vector<double> lows, highs, objects;
+    std::vector<double> lows, highs, rests, objects, objectsRest;
     std::vector<Sample> warmed;
     const double warm = samples.empty() ? 0 : samples.back().minutes * o.warmupFraction;
     for (const Sample& s : samples)
@@ -601,7 +662,9 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         {
             lows.push_back(MiB(s.rssLow));
             highs.push_back(MiB(s.rssHigh));
+            rests.push_back(MiB(s.rssRest));
             objects.push_back(s.objects.Total());
+            objectsRest.push_back(s.objectsRest.Total());
             warmed.push_back(s);
         }
     DescribeRanges(warmed, out);
@@ -610,13 +673,14 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         out << "too few reports after the warm-up to judge growth\n";
         return bad && o.bounds ? 1 : 0;
     }
-    const double rssRise = std::min(Rise(lows), Rise(highs)), objectRise = Rise(objects);
+    const double rssRise = std::min({Rise(lows), Rise(highs), Rise(rests)});
+    const double objectRise = std::min(Rise(objects), Rise(objectsRest));
     char line[240];
     std::snprintf(line, sizeof line,
-                  "after warm-up (%zu reports): rss rise %.1f MiB (floor %.1f, top %.1f; slack "
-                  "%.1f), gl object rise %.0f (slack %d)\n",
-                  lows.size(), rssRise, Rise(lows), Rise(highs), o.rssSlackMiB, objectRise,
-                  o.objectSlack);
+                  "after warm-up (%zu reports): rss rise %.1f MiB (floor %.1f, top %.1f, at rest "
+                  "%.1f; slack %.1f), gl object rise %.0f (at rest %.0f; slack %d)\n",
+                  lows.size(), rssRise, Rise(lows), Rise(highs), Rise(rests), o.rssSlackMiB,
+                  objectRise, Rise(objectsRest), o.objectSlack);
     out << line;
     if (rssRise > o.rssSlackMiB)
     {

@@ -13,15 +13,20 @@
 // resident memory, heap in use, the module's live GL objects and the frame
 // times since the last report; then the band of resident memory read after
 // every frame since the last report and the process's peak so far; then the
-// module's memory census (FF_FX_MEMORY_CENSUS): the bytes held by each of its
-// bounded caches and by the instances' text buffers, with the stated bound,
-// and the rest of the heap in use (mostly the GL driver's). At the end it
-// prints the lowest and highest of each after the warm-up. It fails on a
-// failed frame or instantiation, on a GL-state violation, when resident
-// memory or live GL objects rise after the warm-up (the highest band floor
-// and band top, or object count, in the second half of the measured reports
-// are above those of the first half by more than the slack), and when GL
-// objects remain after both instances are gone.
+// same taken at rest: the changing instance made anew (every parameter at its
+// default) beside the steady one, a few frames drawn, the loads settled and
+// the host's heap trimmed, so that every report reads one and the same state
+// and what the module keeps shows apart from what the moment's parameters
+// use; then the module's memory census (FF_FX_MEMORY_CENSUS): the bytes held
+// by each of its bounded caches and by the instances' text buffers, with the
+// stated bound, and the rest of the heap in use (mostly the GL driver's). At
+// the end it prints the lowest and highest of each after the warm-up. It
+// fails on a failed frame or instantiation, on a GL-state violation, when
+// resident memory or live GL objects rise after the warm-up (the highest band
+// floor, band top and reading at rest, or object count at the report and at
+// rest, in the second half of the measured reports are all above those of the
+// first half by more than the slack), and when GL objects remain after both
+// instances are gone.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
