@@ -478,10 +478,12 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
     int failures = 0;
     // Draws the scene through both instances at host time `t` and checks the
     // results and the GL state; false, with the reason in `why`, on a failure.
-    auto drawFrame = [&](double t, std::string& why)
+    // The time the two instances take is added to `timed`, when given.
+    auto drawFrame = [&](double t, std::string& why, FrameTimes* timed)
     {
         scene.Draw(t, pixels.data());
         input.Upload(pixels.data());
+        const Clock::time_point f0 = Clock::now();
         const FFResult r = changing.Process(fb, &input);
         FFResult rs = FF_SUCCESS;
         if (o.steady)
@@ -490,6 +492,9 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
             rs = steady.Process(fb, &input);
         }
         glFinish(); // the host waits for its frame; the plug-in never does
+        if (timed)
+            timed->ms.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
         if (r != FF_SUCCESS || rs != FF_SUCCESS)
         {
             why =
@@ -515,7 +520,7 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
             if (i == kRestFrames - 2) module.SettleLoads();
             const double t = (frame + i) / 60.0;
             changing.SetTime(t);
-            if (!drawFrame(t, why)) return false;
+            if (!drawFrame(t, why, nullptr)) return false;
         }
         TrimHeap();
         s.rssRest = ResidentBytes();
@@ -600,10 +605,8 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
         changing.SetTime(step.time);
         if (step.beat) changing.SetBeat(step.bpm, step.phase);
 
-        const Clock::time_point f0 = Clock::now();
         std::string why;
-        const bool drawn = drawFrame(frame / 60.0, why);
-        times.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
+        const bool drawn = drawFrame(frame / 60.0, why, &times);
         ++frame;
         band.Add(ResidentBytes());
         if (!drawn)
