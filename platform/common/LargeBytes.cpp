@@ -6,20 +6,21 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FX_UNDER_ASAN 1
+#endif
+#endif
+
 namespace fxplat
 {
 bool MapsBlock(size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FX_UNDER_ASAN)
     (void)bytes;
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    (void)bytes;
-    return false;
-#else
-    return bytes >= kMappedBlockBytes;
-#endif
+    return false; // the sanitizer checks only blocks it hands out itself
 #else
     return bytes >= kMappedBlockBytes;
 #endif

@@ -11,41 +11,35 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "platform/LargeBytes.h"
 
 namespace
 {
 thread_local size_t tlAllocationLimit = 0;
 thread_local size_t tlLargestGrant = 0;
 
-// Every block carries its size and where it came from. Blocks of
-// kDirectMapBytes and more are mapped from the system on their own (where the
-// system allows), so a large decode gives its pages back the moment its
-// buffers are freed, instead of leaving them in the C library's heap (and
-// raising the size above which the C library maps blocks itself).
+// Every block carries its size and where it came from. Large blocks are
+// mapped from the system on their own (fxplat::MapsBlock), so a large decode
+// gives its pages back the moment its buffers are freed, instead of leaving
+// them in the C library's heap (and raising the size above which the C
+// library maps blocks itself).
 struct alignas(16) BlockHeader
 {
     size_t size;
     size_t mapped;
 };
-constexpr size_t kDirectMapBytes = size_t(1) << 20;
 
 void* Allocate(size_t size)
 {
     const size_t total = size + sizeof(BlockHeader);
     BlockHeader* h = nullptr;
-#if defined(__linux__)
-    if (size >= kDirectMapBytes)
+    if (fxplat::MapsBlock(size))
     {
-        void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return nullptr;
-        h = static_cast<BlockHeader*>(p); // zero-filled by the system
+        h = static_cast<BlockHeader*>(fxplat::MapBlock(total)); // zero-filled by the system
+        if (!h) return nullptr;
         h->mapped = 1;
     }
     else
-#endif
     {
         h = static_cast<BlockHeader*>(std::calloc(total, 1));
         if (!h) return nullptr;
@@ -59,21 +53,17 @@ void Release(void* p)
 {
     if (!p) return;
     BlockHeader* h = static_cast<BlockHeader*>(p) - 1;
-#if defined(__linux__)
     if (h->mapped)
-    {
-        munmap(h, h->size + sizeof(BlockHeader));
-        return;
-    }
-#endif
-    std::free(h);
+        fxplat::UnmapBlock(h, h->size + sizeof(BlockHeader));
+    else
+        std::free(h);
 }
 
 void* Reallocate(void* p, size_t size)
 {
     if (!p) return Allocate(size);
     BlockHeader* h = static_cast<BlockHeader*>(p) - 1;
-    if (!h->mapped && size < kDirectMapBytes)
+    if (!h->mapped && !fxplat::MapsBlock(size))
     {
         auto* n = static_cast<BlockHeader*>(std::realloc(h, size + sizeof(BlockHeader)));
         if (!n) return nullptr;
