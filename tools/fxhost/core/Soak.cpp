@@ -233,38 +233,38 @@ std::string DescribeHeld(const FxMemoryLine& line)
     return s;
 }
 
+// The lowest of `lo` and the highest of `hi` over `samples` (not empty), in
+// MiB.
+struct MiBRange
+{
+    double lo, hi;
+};
+MiBRange RangeOf(const std::vector<Sample>& samples, uint64_t Sample::*lo, uint64_t Sample::*hi)
+{
+    MiBRange r{MiB(samples[0].*lo), MiB(samples[0].*hi)};
+    for (const Sample& s : samples)
+    {
+        r.lo = std::min(r.lo, MiB(s.*lo));
+        r.hi = std::max(r.hi, MiB(s.*hi));
+    }
+    return r;
+}
+
 // The lowest and highest resident memory, heap in use and bytes of each census
 // line over `samples`.
 void DescribeRanges(const std::vector<Sample>& samples, std::ostream& out)
 {
     if (samples.empty()) return;
-    double r[4] = {MiB(samples[0].rss), MiB(samples[0].rss), MiB(samples[0].heap),
-                   MiB(samples[0].heap)};
-    for (const Sample& s : samples)
-    {
-        r[0] = std::min(r[0], MiB(s.rss));
-        r[1] = std::max(r[1], MiB(s.rss));
-        r[2] = std::min(r[2], MiB(s.heap));
-        r[3] = std::max(r[3], MiB(s.heap));
-    }
-    double band[2] = {MiB(samples[0].rssLow), MiB(samples[0].rssHigh)};
-    for (const Sample& s : samples)
-    {
-        band[0] = std::min(band[0], MiB(s.rssLow));
-        band[1] = std::max(band[1], MiB(s.rssHigh));
-    }
-    double rest[2] = {MiB(samples[0].rssRest), MiB(samples[0].rssRest)};
-    for (const Sample& s : samples)
-    {
-        rest[0] = std::min(rest[0], MiB(s.rssRest));
-        rest[1] = std::max(rest[1], MiB(s.rssRest));
-    }
+    const MiBRange rss = RangeOf(samples, &Sample::rss, &Sample::rss);
+    const MiBRange heap = RangeOf(samples, &Sample::heap, &Sample::heap);
+    const MiBRange band = RangeOf(samples, &Sample::rssLow, &Sample::rssHigh);
+    const MiBRange rest = RangeOf(samples, &Sample::rssRest, &Sample::rssRest);
     char head[240];
     std::snprintf(head, sizeof head,
                   "after warm-up, lowest..highest MiB: rss %.1f..%.1f (after every frame "
                   "%.1f..%.1f, peak %.1f..%.1f, at rest %.1f..%.1f), heap %.1f..%.1f",
-                  r[0], r[1], band[0], band[1], MiB(samples.front().rssPeak),
-                  MiB(samples.back().rssPeak), rest[0], rest[1], r[2], r[3]);
+                  rss.lo, rss.hi, band.lo, band.hi, MiB(samples.front().rssPeak),
+                  MiB(samples.back().rssPeak), rest.lo, rest.hi, heap.lo, heap.hi);
     out << head;
     for (size_t i = 0; i < samples.front().held.size(); ++i)
     {
