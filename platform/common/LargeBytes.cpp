@@ -1,17 +1,10 @@
 #include "platform/LargeBytes.h"
+#include "platform/Sanitizers.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <sys/mman.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define FX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FX_UNDER_ASAN 1
-#endif
 #endif
 
 namespace fxplat

@@ -13,6 +13,7 @@
 #include "effects/heatsweep/ZEPH_HeatSweep.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
+#include "platform/Sanitizers.h"
 
 #include <unistd.h>
 
@@ -21,14 +22,6 @@
 #include <fstream>
 #include <memory>
 #include <set>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define FX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FX_UNDER_ASAN 1
-#endif
-#endif
 
 using namespace ffgl;
 
