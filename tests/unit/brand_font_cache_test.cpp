@@ -1,6 +1,6 @@
 // The font cache's bound: fonts nobody holds are evicted, least recently used
 // first, once the cache holds more than its entries or file bytes; fonts in
-// use stay, and an evicted font's glyphs leave the glyph cache with it.
+// use stay, and a font that comes back finds the glyphs it drew before.
 #include "brand_font_fixtures.h"
 #include "framework/Brand/fonts/FontCache.h"
 #include "framework/Brand/text/GlyphCache.h"
@@ -80,24 +80,39 @@ TEST(FontCacheBound, FontsInUseAreKeptAndInvalidFontsKeepNoBytes)
     EXPECT_TRUE(junk->bytes.empty());
 }
 
-TEST(FontCacheBound, EvictedFontsTakeTheirGlyphsAlong)
+TEST(FontCacheBound, AFontThatComesBackFindsItsGlyphs)
 {
     TempDir dir;
     Forget forget;
-    const Bytes font = PaddedFont(0);
     ClearGlyphCache();
-    forget.entries.push_back(FileEntry(dir.Write("first.ttf", font)));
+    const std::string path = dir.Write("first.ttf", PaddedFont(0));
+    forget.entries.push_back(FileEntry(path));
+    auto draw = [](const FontEntry& e)
     {
-        const std::shared_ptr<const LoadedFont> f = AcquireFont(forget.entries.back());
-        ASSERT_TRUE(f->valid);
-        RenderGlyph(*f, stbtt_ScaleForPixelHeight(&f->info, 52), 'A', 0.0f);
-        EXPECT_EQ(GetGlyphCacheStats().entries, 1u);
-    }
+        const std::shared_ptr<const LoadedFont> f = AcquireFont(e);
+        EXPECT_TRUE(f->valid);
+        return RenderGlyph(*f, stbtt_ScaleForPixelHeight(&f->info, 52), 'A', 0.0f);
+    };
+    const GlyphBitmap first = draw(forget.entries.back());
+    const uint64_t drawn = GetGlyphCacheStats().drawn;
+
+    // Evicted by fonts of other bytes, then loaded again: nothing is drawn anew.
     for (int i = 0; i < int(kFontCacheLimitEntries) + 2; ++i)
     {
-        forget.entries.push_back(FileEntry(dir.Write("n" + std::to_string(i) + ".ttf", font)));
+        forget.entries.push_back(
+            FileEntry(dir.Write("n" + std::to_string(i) + ".ttf", PaddedFont(size_t(i) + 1))));
         AcquireFont(forget.entries.back());
     }
-    EXPECT_EQ(GetGlyphCacheStats().entries, 0u) << "the first font was evicted, and its glyph";
-    EXPECT_EQ(GetGlyphCacheStats().bytes, 0u);
+    ASSERT_EQ(PeekFont(FileEntry(path)), nullptr) << "the first font was evicted";
+    const GlyphBitmap again = draw(FileEntry(path));
+    EXPECT_EQ(GetGlyphCacheStats().drawn, drawn);
+    EXPECT_EQ(again.pixels, first.pixels);
+
+    // Other bytes under the same path are another font, drawn afresh.
+    ForgetFont(FileEntry(path));
+    dir.Write("first.ttf", TrueTypeFont({{0, 500, 50, 0, 450, 700}, {'A', 600, 100, 0, 300, 400}}));
+    const GlyphBitmap changed = draw(FileEntry(path));
+    EXPECT_EQ(GetGlyphCacheStats().drawn, drawn + 1);
+    EXPECT_NE(changed.width, first.width);
+    EXPECT_LE(GetGlyphCacheStats().bytes, kGlyphCacheLimitBytes);
 }

@@ -141,8 +141,7 @@ inline Bytes FamilyFont(const std::u16string& family, const std::u16string& styl
 inline Bytes Collection(const std::vector<std::vector<TableData>>& faces, int declared = -1)
 {
     const uint32_t n = uint32_t(faces.size());
-    Bytes b;
-    b.insert(b.end(), {'t', 't', 'c', 'f'});
+    Bytes b{'t', 't', 'c', 'f'};
     Put32(b, 0x00010000);
     Put32(b, declared < 0 ? n : uint32_t(declared));
     const size_t table = b.size();

@@ -299,14 +299,6 @@ TEST(GlyphCache, EvictsTheLeastRecentlyUsedAndStaysNearItsBound)
         EXPECT_EQ(GetGlyphCacheStats().drawn, drawn);
         RenderGlyph(f, big, 'A', 0.0f, g);
         EXPECT_EQ(GetGlyphCacheStats().drawn, drawn + 1);
-
-        // Dropping one font's glyphs leaves the others and the byte count right.
-        const GlyphBitmap k = RenderGlyph(f, small, 'k', 0.0f);
-        ForgetGlyphs(f.id);
-        EXPECT_EQ(GetGlyphCacheStats().entries, 0u);
-        EXPECT_EQ(GetGlyphCacheStats().bytes, 0u);
-        RenderGlyph(f, small, 'k', 0.0f);
-        EXPECT_EQ(GetGlyphCacheStats().bytes, k.pixels.size() + kGlyphEntryOverhead);
     }
     ClearGlyphCache();
 }

@@ -1,13 +1,13 @@
 #include "framework/Brand/fonts/FontCache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "framework/Brand/fontgate/FontValidate.h"
-#include "framework/Brand/text/GlyphCache.h"
 #include "platform/Platform.h"
 
 namespace fxbrand
@@ -27,7 +27,6 @@ struct Fonts
     std::map<std::string, Slot> slots;
     size_t bytes = 0;
     uint64_t tick = 0;
-    uint64_t nextId = 1;
 };
 
 // Guarded by gFontMutex; lives until the module unloads.
@@ -60,6 +59,37 @@ void Initialise(LoadedFont& font, const uint8_t* data, size_t size, int face)
     if (offset < 0 || static_cast<uint64_t>(offset) >= size) return;
     font.valid = stbtt_InitFont(&font.info, data, offset) != 0;
 }
+
+uint64_t Avalanche(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+// What the glyph cache keys a font on: a hash of its bytes, face and whether
+// it loaded, never 0. The same file loaded again (after an eviction, or from
+// another path) finds the glyphs it drew before; a changed file draws anew.
+// Two fonts of equal hash would share glyph bitmaps, which are plain pixels:
+// wrong letters at worst, never a bad read.
+uint64_t Identity(const uint8_t* data, size_t size, int face, bool valid)
+{
+    uint64_t h = Avalanche(size ^ 0x9e3779b97f4a7c15ull);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        h = (h ^ Avalanche(w)) * 0x100000001b3ull;
+    }
+    uint64_t tail = 0;
+    if (i < size) std::memcpy(&tail, data + i, size - i);
+    h = (h ^ Avalanche(tail)) * 0x100000001b3ull;
+    h = Avalanche(h ^ (uint64_t(uint32_t(face)) << 1) ^ (valid ? 1u : 0u));
+    return h ? h : 1;
+}
 } // namespace
 
 std::string FontCacheKey(const FontEntry& entry)
@@ -73,25 +103,32 @@ namespace
 std::shared_ptr<LoadedFont> Load(const FontEntry& entry)
 {
     auto font = std::make_shared<LoadedFont>();
+    const uint8_t* data = nullptr;
+    size_t size = 0;
     if (entry.embeddedData)
-        Initialise(*font, entry.embeddedData, static_cast<size_t>(entry.embeddedSize),
-                   entry.faceIndex);
+    {
+        data = entry.embeddedData;
+        size = static_cast<size_t>(entry.embeddedSize);
+    }
     else if (!entry.filePath.empty())
     {
         if (!fxplat::ReadFileBounded(entry.filePath, kMaxLoadFontBytes, font->bytes))
             font->bytes.clear();
         font->bytes.shrink_to_fit();
-        Initialise(*font, font->bytes.data(), font->bytes.size(), entry.faceIndex);
-        if (!font->valid) fxplat::LargeBytes().swap(font->bytes); // nothing reads them
+        data = font->bytes.data();
+        size = font->bytes.size();
     }
+    Initialise(*font, data, size, entry.faceIndex);
+    font->id = Identity(data, size, entry.faceIndex, font->valid);
+    if (!font->valid) fxplat::LargeBytes().swap(font->bytes); // nothing reads them
     return font;
 }
 
 // Evicts the least recently used fonts nobody holds, other than `keep`, until
-// the cache is within its bound. Returns the ids of the evicted fonts.
-std::vector<uint64_t> Evict(Fonts& fonts, const std::string& keep)
+// the cache is within its bound. Their glyphs stay in the glyph cache, which
+// has its own bound, for when the font comes back.
+void Evict(Fonts& fonts, const std::string& keep)
 {
-    std::vector<uint64_t> gone;
     while (fonts.slots.size() > kFontCacheLimitEntries || fonts.bytes > kFontCacheLimitBytes)
     {
         auto oldest = fonts.slots.end();
@@ -101,10 +138,8 @@ std::vector<uint64_t> Evict(Fonts& fonts, const std::string& keep)
                 oldest = it;
         if (oldest == fonts.slots.end()) break; // everything left is in use
         fonts.bytes -= oldest->second.font->bytes.size();
-        gone.push_back(oldest->second.font->id);
         fonts.slots.erase(oldest);
     }
-    return gone;
 }
 } // namespace
 
@@ -124,22 +159,15 @@ std::shared_ptr<const LoadedFont> AcquireFont(const FontEntry& entry)
     // Read and checked outside the lock, so that the render thread's lookups
     // never wait behind a file being read on the background worker.
     std::shared_ptr<LoadedFont> loaded = Load(entry);
-    std::shared_ptr<const LoadedFont> result;
-    std::vector<uint64_t> gone;
-    {
-        std::lock_guard<std::mutex> lock(gFontMutex);
-        Fonts& fonts = TheFonts();
-        Slot& slot = fonts.slots[key];
-        slot.lastUse = ++fonts.tick;
-        if (slot.font) return slot.font; // loaded meanwhile by another thread
-        slot.font = std::move(loaded);
-        slot.font->id = fonts.nextId++;
-        fonts.bytes += slot.font->bytes.size();
-        result = slot.font;
-        gone = Evict(fonts, key);
-    }
-    for (uint64_t id : gone)
-        ForgetGlyphs(id);
+    std::lock_guard<std::mutex> lock(gFontMutex);
+    Fonts& fonts = TheFonts();
+    Slot& slot = fonts.slots[key];
+    slot.lastUse = ++fonts.tick;
+    if (slot.font) return slot.font; // loaded meanwhile by another thread
+    slot.font = std::move(loaded);
+    fonts.bytes += slot.font->bytes.size();
+    std::shared_ptr<const LoadedFont> result = slot.font;
+    Evict(fonts, key);
     return result;
 }
 
@@ -167,19 +195,11 @@ FontCacheStats GetFontCacheStats()
 
 void ForgetFont(const FontEntry& entry)
 {
-    uint64_t id = 0;
-    {
-        std::lock_guard<std::mutex> lock(gFontMutex);
-        Fonts& fonts = TheFonts();
-        auto it = fonts.slots.find(FontCacheKey(entry));
-        if (it == fonts.slots.end()) return;
-        if (it->second.font)
-        {
-            id = it->second.font->id;
-            fonts.bytes -= it->second.font->bytes.size();
-        }
-        fonts.slots.erase(it);
-    }
-    if (id) ForgetGlyphs(id);
+    std::lock_guard<std::mutex> lock(gFontMutex);
+    Fonts& fonts = TheFonts();
+    auto it = fonts.slots.find(FontCacheKey(entry));
+    if (it == fonts.slots.end()) return;
+    if (it->second.font) fonts.bytes -= it->second.font->bytes.size();
+    fonts.slots.erase(it);
 }
 } // namespace fxbrand

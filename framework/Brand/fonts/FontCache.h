@@ -10,7 +10,9 @@
 // texture holds its current font), the cache keeps at most
 // kFontCacheLimitEntries fonts and kFontCacheLimitBytes of font file bytes.
 // Loading a new font past either limit evicts the least recently used fonts
-// that nobody holds, and their cached glyphs with them.
+// that nobody holds. Their glyphs stay in the glyph cache (which has its own
+// bound): a font is known there by its bytes, so when it comes back it finds
+// them.
 //
 // Threads: the cache may be used from any thread. A font file is read and
 // checked outside the lock; when two threads load the same font at once, the
@@ -37,7 +39,7 @@ struct LoadedFont
     fxplat::LargeBytes bytes; // the whole file for installed fonts; empty for embedded ones
     stbtt_fontinfo info{};
     bool valid = false;
-    uint64_t id = 0; // unique per load; the glyph cache keys on it
+    uint64_t id = 0; // from the bytes, face and validity; the glyph cache keys on it
 };
 
 std::string FontCacheKey(const FontEntry& entry);
@@ -66,7 +68,6 @@ struct FontCacheStats
 FontCacheStats GetFontCacheStats();
 
 // For tests and fuzzing only: drops the entry's loaded font, so the next
-// LoadFont loads it afresh. References to the dropped font become invalid;
-// its cached glyphs are dropped with it.
+// LoadFont loads it afresh. References to the dropped font become invalid.
 void ForgetFont(const FontEntry& entry);
 } // namespace fxbrand

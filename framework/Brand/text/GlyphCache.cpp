@@ -208,15 +208,6 @@ GlyphCacheStats GetGlyphCacheStats()
     return {cache.glyphs.size(), cache.bytes, cache.drawn};
 }
 
-void ForgetGlyphs(uint64_t fontId)
-{
-    Cache& cache = TheCache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    auto it = cache.glyphs.lower_bound(GlyphKey{fontId, -INFINITY, 0, 0});
-    while (it != cache.glyphs.end() && std::get<0>(it->first) == fontId)
-        it = cache.Erase(it);
-}
-
 void ClearGlyphCache()
 {
     Cache& cache = TheCache();

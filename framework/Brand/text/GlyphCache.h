@@ -1,7 +1,8 @@
 #pragma once
-// Process-wide cache of rendered glyph bitmaps, keyed by font (its load id),
-// scale, code point and one of 8 horizontal subpixel positions. Guarded by its
-// own mutex, held for the whole of a lookup-render-insert.
+// Process-wide cache of rendered glyph bitmaps, keyed by font (LoadedFont::id,
+// drawn from its bytes), scale, code point and one of 8 horizontal subpixel
+// positions. Guarded by its own mutex, held for the whole of a
+// lookup-render-insert.
 //
 // Bounded: the stored bytes (pixels + 104 per entry) never pass 48 MiB. An
 // insertion that would pass the bound first evicts the least recently used
@@ -48,7 +49,4 @@ struct GlyphCacheStats
 };
 GlyphCacheStats GetGlyphCacheStats();
 void ClearGlyphCache();
-// Drops the glyphs of one font (LoadedFont::id), as the font cache does when
-// it evicts the font.
-void ForgetGlyphs(uint64_t fontId);
 } // namespace fxbrand
