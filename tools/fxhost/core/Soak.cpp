@@ -659,9 +659,14 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
     // another.
     std::vector<double> lows, highs, rests, objects, objectsRest;
     std::vector<Sample> warmed;
-    const double warm = samples.empty() ? 0 : samples.back().minutes * o.warmupFraction;
+    // The warm-up is a share of the run as it was asked for: of its frames
+    // when it counts frames, so that a run slowed down for a while (a busy
+    // machine) is judged on the same reports as any other.
+    const auto progress = [&](const Sample& s)
+    { return o.frames > 0 ? double(s.frame) : s.minutes; };
+    const double warm = samples.empty() ? 0 : progress(samples.back()) * o.warmupFraction;
     for (const Sample& s : samples)
-        if (s.minutes >= warm)
+        if (progress(s) >= warm)
         {
             lows.push_back(MiB(s.rssLow));
             highs.push_back(MiB(s.rssHigh));
