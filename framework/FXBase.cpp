@@ -165,9 +165,12 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
 
 bool FXBase::OnGLInit()
 {
-    if (!CompilePass(maskProgram, "pass_mask.glsl")) return false;
+    // With the motion field pass the mask pass writes the motion field too.
+    if (!CompilePassVariant(maskProgram, "pass_mask.glsl",
+                            motionFieldPass ? "#define FX_MASK_MOTION 1\n"
+                                            : "#define FX_MASK_MOTION 0\n"))
+        return false;
     if (!CompilePass(blurProgram, "pass_blur.glsl")) return false;
-    if (motionFieldPass && !CompilePass(motionProgram, "pass_motion.glsl")) return false;
     if (stateMemory &&
         !stateProgram.Compile(ffglex::kEffectVertexShader, BuildFragmentText(stateText)))
         return false;
@@ -218,17 +221,23 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     if (!BeginFrame(process, f)) return false;
 
     PassTiming::StageBegin(kStageStab);
+    PassTiming::Mark(nullptr);
     bool reveal = false;
     if (StabDecision(f, reveal)) StabStage(f, reveal);
     PassTiming::StageBegin(kStageFields);
-    MaskPass(f);
+    PassTiming::Mark("stab");
+    MaskPass(f); // with the motion field pass, the motion field too
+    PassTiming::Mark("mask");
     BlurPass(f);
+    PassTiming::Mark("blur");
     FieldStabPass(f);
-    if (motionFieldPass) MotionPass(f);
+    PassTiming::Mark("fieldstab");
     UpdateFrameDt();
     PhysicsPass(f);
     if (inertiaPrePass && f.params.inertia > 0.0f && inertiaField.Valid()) InertiaPass(f);
+    PassTiming::Mark("inertia");
     AfterAnalysis();
+    PassTiming::Mark("analysis");
 
     PassTiming::StageBegin(kStageHist);
     if (historyFrames > 0) HistoryStage(f);
@@ -244,11 +253,14 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     const bool debrisOn = DebrisRequested(debrisParams.material, debrisParams.amount) &&
                           debris.Ready(renderSize.w, renderSize.h);
     const RenderTarget* scaled = debrisOn ? nullptr : ScaledTarget();
+    PassTiming::Mark("hist/pre/state");
     MainPass(f, debrisOn ? debris.Target() : scaled);
+    PassTiming::Mark("main");
     PassTiming::StageBegin(kStageBlit);
     if (scaled) BlitPass(f, *scaled);
     PassTiming::StageBegin(kStageDebris);
     if (debrisOn) DebrisStage(f, debrisParams);
+    PassTiming::Mark("blit/debris");
 
     // The host finds its framebuffer bound for drawing and reading.
     glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
@@ -586,14 +598,33 @@ void FXBase::MaskPass(const FrameContext& f)
 {
     // Mode 2 (whole frame) is reachable only through a full-frame scope.
     const float maskMode = f.params.scope < 0.5f ? 2.0f : f.params.maskSource;
-    RunPass(maskField, maskProgram, quad, {{"inputTexture", f.input}},
+    auto maskUniforms = [&](const ffglex::FFGLShader& p)
+    {
+        p.Set("maxUV", f.maxU, f.maxV);
+        p.Set("fieldTexel", f.texelX, f.texelY);
+        p.Set("maskMode", maskMode);
+        p.Set("lumaKey", f.params.lumaKey);
+    };
+    if (!motionFieldPass)
+    {
+        RunPass(maskField, maskProgram, quad, {{"inputTexture", f.input}}, maskUniforms);
+        return;
+    }
+    // The motion field from the same four input taps, in the same draw.
+    const float d = std::clamp(f.params.motionDecay, 0.0f, 0.999f);
+    const float decay =
+        static_cast<float>(std::pow(static_cast<double>(d), 60.0 * static_cast<double>(frameDt)));
+    RunPass(maskMotion[motionField.index ^ 1], maskProgram, quad,
+            {{"inputTexture", f.input}, {"prevTex", motionField.Newest().Texture()}},
             [&](const ffglex::FFGLShader& p)
             {
-                p.Set("maxUV", f.maxU, f.maxV);
-                p.Set("fieldTexel", f.texelX, f.texelY);
-                p.Set("maskMode", maskMode);
-                p.Set("lumaKey", f.params.lumaKey);
+                maskUniforms(p);
+                p.Set("sens", f.params.motionSens);
+                p.Set("decay", decay);
+                p.Set("warm", motionWarm.Warm());
             });
+    motionField.Flip();
+    motionWarm.Ran();
 }
 
 void FXBase::BlurPass(const FrameContext& f)
@@ -631,25 +662,6 @@ void FXBase::FieldStabPass(const FrameContext& f)
     stabWarm.Ran();
 }
 
-void FXBase::MotionPass(const FrameContext& f)
-{
-    const float d = std::clamp(f.params.motionDecay, 0.0f, 0.999f);
-    const float decay =
-        static_cast<float>(std::pow(static_cast<double>(d), 60.0 * static_cast<double>(frameDt)));
-    RunPass(motionField.Next(), motionProgram, quad,
-            {{"inputTexture", f.input}, {"prevTex", motionField.Newest().Texture()}},
-            [&](const ffglex::FFGLShader& p)
-            {
-                p.Set("maxUV", f.maxU, f.maxV);
-                p.Set("fieldTexel", f.texelX, f.texelY);
-                p.Set("sens", f.params.motionSens);
-                p.Set("decay", decay);
-                p.Set("warm", motionWarm.Warm());
-            });
-    motionField.Flip();
-    motionWarm.Ran();
-}
-
 void FXBase::UpdateFrameDt()
 {
     const double now = hostTime;
@@ -662,20 +674,24 @@ void FXBase::UpdateFrameDt()
 
 void FXBase::PhysicsPass(const FrameContext& f)
 {
-    RunPass(physGrad, physGradProgram, quad,
-            {{"fieldTex", stabField.Newest().Texture()}, {"physVTex", physVel.Newest().Texture()}},
+    RunPass(physGradBoth, physGradProgram, quad,
+            {{"fieldTex", stabField.Newest().Texture()},
+             {"physTex", physField.Newest().Texture()},
+             {"physVTex", physVel.Newest().Texture()}},
             [&](const ffglex::FFGLShader& p)
             {
                 p.Set("fieldTexel", f.texelX, f.texelY);
                 p.Set("dt", frameDt);
             });
+    PassTiming::Mark("physgrad");
     // Stages 0 and 1 read the same inputs and share one evaluation: one draw
     // writes physics velocity [next] and physics field [next].
     RunPass(physBoth[physField.index ^ 1], physicsProgram, quad,
             {{"fieldTex", stabField.Newest().Texture()},
              {"physTex", physField.Newest().Texture()},
              {"physVTex", physVel.Newest().Texture()},
-             {"gradTex", physGrad.Texture()}},
+             {"gradTex", physGrad.Texture()},
+             {"nbrTex", physNbr.Texture()}},
             [&](const ffglex::FFGLShader& p)
             {
                 p.Set("fieldTexel", f.texelX, f.texelY);
@@ -683,6 +699,7 @@ void FXBase::PhysicsPass(const FrameContext& f)
                 p.Set("warm", physWarm.Warm());
                 p.Set("inertia", f.params.inertia);
             });
+    PassTiming::Mark("physics");
     physField.Flip();
     physVel.index = physField.index;
     physWarm.Ran();
@@ -885,6 +902,8 @@ bool FXBase::AllocateFieldSet(int h)
         return true;
     recordedFieldW = recordedFieldH = 0;
     const int w = kFieldWidth;
+    for (DualTarget& both : maskMotion)
+        both.Release(); // before the targets it draws into
     maskField.Release();
     blurScratch.Release();
     stabField.Release();
@@ -898,6 +917,8 @@ bool FXBase::AllocateFieldSet(int h)
         if (!motionField.Allocate(w, h, GL_RGBA16F)) return false;
         motionField.t[0].Clear();
         motionField.t[1].Clear();
+        for (int k = 0; k < 2; ++k)
+            if (!maskMotion[k].Attach(maskField, motionField.t[k])) return false;
         motionWarm.Reset();
     }
     ReleasePhysicsTargets();
@@ -910,7 +931,12 @@ bool FXBase::AllocateFieldSet(int h)
         physField.t[k].Clear();
         physVel.t[k].Clear();
     }
-    if (!physGrad.Allocate(w, h, GL_RGBA32F)) return false;
+    if (!physGrad.Allocate(w, h, GL_RGBA32F) || !physNbr.Allocate(w, h, GL_RGBA16F) ||
+        !physGradBoth.Attach(physGrad, physNbr))
+    {
+        ReleasePhysicsTargets();
+        return false;
+    }
     for (int k = 0; k < 2; ++k)
         if (!physBoth[k].Attach(physVel.t[k], physField.t[k]))
         {
@@ -928,13 +954,17 @@ void FXBase::ReleasePhysicsTargets()
 {
     for (DualTarget& both : physBoth)
         both.Release();
+    physGradBoth.Release();
     physGrad.Release();
+    physNbr.Release();
     physField.Release();
     physVel.Release();
 }
 
 void FXBase::ReleaseTargets()
 {
+    for (DualTarget& both : maskMotion)
+        both.Release();
     maskField.Release();
     blurScratch.Release();
     inertiaField.Release();
@@ -962,10 +992,10 @@ void FXBase::ReleaseTargets()
 void FXBase::ReleaseGL()
 {
     for (ffglex::FFGLShader* p :
-         {&maskProgram, &blurProgram, &motionProgram, &physGradProgram, &physicsProgram,
-          &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram[0],
-          &inputStabProgram[1], &stabFlagProgram[0], &stabFlagProgram[1], &revealProgram,
-          &histCopyProgram, &preProgram, &stateProgram})
+         {&maskProgram, &blurProgram, &physGradProgram, &physicsProgram, &fieldStabProgram,
+          &inertiaProgram, &blitProgram, &inputStabProgram[0], &inputStabProgram[1],
+          &stabFlagProgram[0], &stabFlagProgram[1], &revealProgram, &histCopyProgram, &preProgram,
+          &stateProgram})
         p->FreeGLResources();
     leanProgram.Release();
     baseProgram.Release();

@@ -139,7 +139,6 @@ class FXBase : public ffglqs::Effect
     void MaskPass(const FrameContext& f);
     void BlurPass(const FrameContext& f);
     void FieldStabPass(const FrameContext& f);
-    void MotionPass(const FrameContext& f);
     void UpdateFrameDt();
     void PhysicsPass(const FrameContext& f);
     void InertiaPass(const FrameContext& f);
@@ -216,8 +215,8 @@ class FXBase : public ffglqs::Effect
     MainRegionList regions;
     bool otherProgramDrawn = false;
     RenderTarget warmTarget; // one pixel: the first draw of the main program not in use
-    ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physGradProgram, physicsProgram,
-        fieldStabProgram, inertiaProgram, blitProgram;
+    ffglex::FFGLShader maskProgram, blurProgram, physGradProgram, physicsProgram, fieldStabProgram,
+        inertiaProgram, blitProgram;
     bool blitFailed = false;
     // The input stabiliser: [0] fetches the input's texels, [1] filters it;
     // without (compiled at GL init) and with the change flags (with reveal).
@@ -252,9 +251,11 @@ class FXBase : public ffglqs::Effect
     float stateDt = 1.0f / 60.0f;
 
     // Targets.
-    RenderTarget maskField, blurScratch, inertiaField, physGrad;
-    // Physics writes velocity [k] and field [k] in one draw.
-    DualTarget physBoth[2];
+    // physGradBoth writes the flow's derivatives and what its neighbour taps
+    // read; physics writes velocity [k] and field [k] in one draw; with the
+    // motion field pass, the mask pass writes the mask field and motion field [k].
+    RenderTarget maskField, blurScratch, inertiaField, physGrad, physNbr;
+    DualTarget physGradBoth, physBoth[2], maskMotion[2];
     PingPong stabField, motionField, physField, physVel;
     WarmUp stabWarm, motionWarm, physWarm;
     SharedTargetPool::Entry* scaledEntry = nullptr;

@@ -1,8 +1,18 @@
 #version 410 core
 // Mask field: person mask (r) and luma x alpha (a) of the input, 2 x 2
-// supersampled inside each analysis-field texel.
+// supersampled inside each analysis-field texel. With FX_MASK_MOTION 1 the
+// same draw also writes the motion field from the same four input taps:
+// r decaying, slightly diffused trail; g raw motion of this frame; b luma of
+// this frame.
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 fragColor;
+#if FX_MASK_MOTION
+layout( location = 1 ) out vec4 motionOut;
+uniform sampler2D prevTex;
+uniform float sens;
+uniform float decay;
+uniform float warm;
+#endif
 uniform sampler2D inputTexture;
 uniform vec2 maxUV;
 uniform vec2 fieldTexel;
@@ -15,6 +25,7 @@ void main()
     int mode = int( maskMode + 0.5 );
     float m = 0.0;
     float l = 0.0;
+    float lc = 0.0;
     for( int k = 0; k < 4; ++k )
     {
         vec2 p = uv + vec2( ( k & 1 ) == 0 ? -o.x : o.x, k < 2 ? -o.y : o.y );
@@ -30,6 +41,21 @@ void main()
             mm = c.a;
         m += mm;
         l += y * c.a;
+        // Motion compares the colour as sampled (premultiplied).
+        lc += dot( c.rgb, vec3( 0.299, 0.587, 0.114 ) );
     }
     fragColor = vec4( m / 4.0, 0.0, 0.0, l / 4.0 );
+
+#if FX_MASK_MOTION
+    lc *= 0.25;
+    vec4 p = texture( prevTex, uv );
+    float thr = mix( 0.14, 0.012, sens );
+    float raw = smoothstep( thr, 2.5 * thr + 0.02, abs( lc - p.b ) ) * warm;
+    float nb = 0.25 * ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r +
+                        texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r +
+                        texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r +
+                        texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
+    float hist = max( raw, mix( p.r, nb, 0.5 ) * decay );
+    motionOut = vec4( hist, raw, lc, 1.0 );
+#endif
 }

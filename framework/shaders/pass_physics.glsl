@@ -11,6 +11,7 @@ uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
 uniform sampler2D gradTex; // ( d sig / dx, d sig / dy, d sig / dt ) per texel
+uniform sampler2D nbrTex;  // ( physTex.rg, fieldTex.g ) per texel
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -53,8 +54,9 @@ void main()
     {
         float a = 6.2831853 * float( k ) / 8.0;
         vec2 q = uv + vec2( cos( a ), sin( a ) ) * e * 2.5;
-        float m = 0.3 + texture( fieldTex, q ).g;
-        nbr += texture( physTex, q ).rg * m;
+        vec4 n = texture( nbrTex, q );
+        float m = 0.3 + n.b;
+        nbr += n.rg * m;
         msum += m;
     }
     nbr /= msum;

@@ -610,10 +610,12 @@ TEST(BadViewport, SizeAlternatingEveryFrameAllocatesOnlyOnChange)
             EXPECT_EQ(r, ffgl::FF_SUCCESS);
             EXPECT_EQ(host.inst.stateError, "");
             const int fbos = glspy::Seen().genFramebuffers;
-            // One texture per target; a new field set adds the two framebuffers
-            // the physics pass writes both of its targets through.
+            // One texture per target; a new field set adds the framebuffers
+            // that draw into two of its targets at once: two for the physics
+            // pass, two for the mask pass with the motion field, one for the
+            // flow's derivatives.
             const int textures = glspy::Seen().genTextures;
-            EXPECT_EQ(fbos - textures, textures > 1 ? 2 : 0) << "one texture per target";
+            EXPECT_EQ(fbos - textures, textures > 1 ? 5 : 0) << "one texture per target";
             if (firstFrame < 0)
                 firstFrame = fbos;
             else if (f > 0 && row.fbosPerFrame >= 0)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -254,6 +255,29 @@ int RunStageChild(const BenchOptions& o, std::ostream& out, std::ostream& err)
     return 0;
 }
 
+// The start-up child: one instance of one module at one size, in a process
+// of its own; the parent chose its shader cache.
+int RunStartUpChild(const BenchOptions& o, std::ostream& out, std::ostream& err)
+{
+    Module module;
+    std::string error;
+    const std::string path = o.module.empty() ? FXHOST_DEFAULT_MODULE : o.module;
+    if (!module.Load(path, error)) return Fail(err, error), 1;
+    GLContext gl;
+    if (!gl.Create(error)) return Fail(err, "no OpenGL context: " + error), 1;
+    std::vector<Row> rows(1);
+    rows[0].label = module.Info().name;
+    rows[0].module = &module;
+    rows[0].sets = o.sets;
+    BenchOptions one = o;
+    one.warmup = 1; // the first frame is reported on its own
+    auto size = o.sizes.empty() ? std::make_pair(1920, 1080) : o.sizes.front();
+    if (!MeasureSize(size.first, size.second, one, rows, err)) return 1;
+    out << "start-up init-ms " << Fixed(rows[0].initMs, 1) << " first-ms "
+        << Fixed(rows[0].firstMs, 1) << " median-ms " << Fixed(Median(rows[0].ms)) << "\n";
+    return 0;
+}
+
 std::string SelfPath()
 {
     char buf[4096];
@@ -342,7 +366,88 @@ void ReportStages(const BenchOptions& o, const std::string& modulePath,
             out << line << PadLeft(Fixed(sum), 9) << PadLeft(Fixed(frame), 9) << "\n";
         }
 }
+// One start-up child with the shader cache in `cacheDir`.
+bool StartUpRun(const BenchOptions& o, const std::string& modulePath,
+                const std::vector<std::string>& sets, std::pair<int, int> size,
+                const std::string& cacheDir, StartUp& result, std::ostream& err)
+{
+    std::vector<std::string> argv = {SelfPath(),  "bench",    "--cold-child",
+                                     "--module",  modulePath, "--size",
+                                     SizeText(size.first, size.second), "--frames",
+                                     std::to_string(o.frames)};
+    for (const std::string& s : sets)
+    {
+        argv.push_back("--set");
+        argv.push_back(s);
+    }
+    if (o.matte) argv.push_back("--matte");
+    Subprocess::Options so;
+    so.pipeStdout = true;
+    // A cache of its own, on, whatever the caller's environment says.
+    so.extraEnv = {"MESA_SHADER_CACHE_DIR=" + cacheDir, "MESA_SHADER_CACHE_DISABLE=false",
+                   "FX_DEMO_CLOCK=1"};
+    Subprocess child;
+    std::string error;
+    if (!child.Start(argv, so, error)) return Fail(err, error);
+    const std::string text = child.ReadAll();
+    if (child.Wait() != 0) return Fail(err, "start-up child failed: " + child.LastErrorLine());
+    if (!ParseStartUp(text, result)) return Fail(err, "start-up child printed no figures");
+    return true;
+}
+
+struct ColdRow
+{
+    std::string label, path;
+    std::vector<std::string> sets;
+};
+
+// Cold (a fresh, empty cache) then warm (the same cache again), per row.
+void ReportStartUp(const BenchOptions& o, const std::vector<ColdRow>& rows, std::ostream& out,
+                   std::ostream& err)
+{
+    out << "\nStart-up (ms; each row in child processes with a shader cache of its own: cold "
+           "= empty, warm = the same cache again)\n";
+    size_t labelWidth = 34;
+    for (const ColdRow& r : rows)
+        labelWidth = std::max(labelWidth, r.label.size() + 2);
+    out << "  " << PadRight("size", 11) << PadRight("plug-in", labelWidth)
+        << PadLeft("cold init", 10) << PadLeft("1st", 8) << PadLeft("sum", 8)
+        << PadLeft("median", 8) << PadLeft("warm init", 11) << PadLeft("1st", 8)
+        << PadLeft("median", 8) << "\n";
+    for (auto size : o.sizes)
+        for (const ColdRow& r : rows)
+        {
+            char dirName[] = "/tmp/fxhost-cache-XXXXXX";
+            const char* made = mkdtemp(dirName);
+            if (!made)
+            {
+                Fail(err, "cannot make a temporary shader cache folder");
+                return;
+            }
+            StartUp cold, warm;
+            const bool ok = StartUpRun(o, r.path, r.sets, size, made, cold, err) &&
+                            StartUpRun(o, r.path, r.sets, size, made, warm, err);
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+            if (!ok) continue;
+            out << "  " << PadRight(SizeText(size.first, size.second), 11)
+                << PadRight(r.label, labelWidth) << PadLeft(Fixed(cold.initMs, 0), 10)
+                << PadLeft(Fixed(cold.firstMs, 0), 8)
+                << PadLeft(Fixed(cold.initMs + cold.firstMs, 0), 8)
+                << PadLeft(Fixed(cold.medianMs, 1), 8) << PadLeft(Fixed(warm.initMs, 0), 11)
+                << PadLeft(Fixed(warm.firstMs, 0), 8) << PadLeft(Fixed(warm.medianMs, 1), 8)
+                << "\n";
+        }
+}
 } // namespace
+
+bool ParseStartUp(const std::string& text, StartUp& s)
+{
+    const size_t at = text.find("start-up ");
+    if (at == std::string::npos) return false;
+    return std::sscanf(text.c_str() + at, "start-up init-ms %lf first-ms %lf median-ms %lf",
+                       &s.initMs, &s.firstMs, &s.medianMs) == 3;
+}
 
 int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
 {
@@ -352,6 +457,7 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
     if (o.frames < 1) o.frames = 1;
     if (o.warmup < 0) o.warmup = 0;
     if (o.stageChild) return RunStageChild(o, out, err);
+    if (o.coldChild) return RunStartUpChild(o, out, err);
 
     const std::string modulePath = o.module.empty() ? FXHOST_DEFAULT_MODULE : o.module;
     const std::string floorPath = o.floorModule.empty() ? FXHOST_PASSTHROUGH_MODULE : o.floorModule;
@@ -457,6 +563,17 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err)
         out << std::flush;
     }
 
+    if (o.cold)
+    {
+        std::vector<ColdRow> coldRows;
+        coldRows.push_back({floor.Info().name + " (floor)", floorPath, {}});
+        for (const auto& pr : plugRows)
+        {
+            coldRows.push_back({pr.first, modulePath, pr.second});
+            if (paired) coldRows.push_back({pr.first + " [against]", againstCopy.path, pr.second});
+        }
+        ReportStartUp(o, coldRows, out, err);
+    }
     if (o.stages)
     {
         std::vector<std::pair<std::string, std::vector<std::string>>> stageRows;

@@ -9,6 +9,7 @@
 // and scene drawing happen before the clock starts.
 #include "core/Stats.h"
 
+#include <cmath>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -29,8 +30,13 @@ struct BenchOptions
     std::vector<std::string> variants; // "A=1,B=2": one more row each
     bool stages = false;               // also report the module's stage timers
     bool matte = false; // the scene's figures as an alpha matte over transparent black
+    // Start-up from an empty shader cache: each module in a child process
+    // with a fresh cache of its own, then again with that cache warm.
+    bool cold = false;
     // Internal: run as the stage-timing child (one row, one size).
     bool stageChild = false;
+    // Internal: run as the start-up child (one module, one size).
+    bool coldChild = false;
 };
 
 struct BenchRow
@@ -55,6 +61,15 @@ std::vector<std::string> SplitVariant(const std::string& variant);
 // skipping the first (it holds the start-up frames). Names keep their order.
 bool ParseStageReport(const std::string& text, std::vector<std::string>& names,
                       std::vector<double>& ms);
+
+// One start-up measurement: instantiation (GL initialisation included), the
+// first frame and the median of the frames after it, in milliseconds.
+struct StartUp
+{
+    double initMs = NAN, firstMs = NAN, medianMs = NAN;
+};
+// Reads the start-up child's "start-up init-ms I first-ms F median-ms M" line.
+bool ParseStartUp(const std::string& text, StartUp& s);
 
 // Returns the exit code.
 int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err);

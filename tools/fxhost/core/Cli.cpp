@@ -27,7 +27,7 @@ const char kUsage[] =
     "                [--preset FILE] [--set NAME=VALUE ...] [--check-state]\n"
     "  fxhost bench  [--module MODULE] [--floor MODULE] [--against MODULE]\n"
     "                [--size WxH ...] [--frames N] [--warmup N] [--set NAME=VALUE ...]\n"
-    "                [--variant NAME=VALUE,... ...] [--stages] [--matte]\n"
+    "                [--variant NAME=VALUE,... ...] [--stages] [--cold] [--matte]\n"
     "  fxhost soak   [MODULE] [--minutes M] [--seed S] [--size WxH] [...]  (soak --help)\n"
     "  fxhost        (no arguments) renders the built-in scene through the built\n"
     "                HeatSweep module into out/heatsweep.png and out/heatsweep.mp4\n"
@@ -236,6 +236,10 @@ int Bench(const std::vector<std::string>& argv, std::ostream& out, std::ostream&
             o.matte = true;
         else if (a.Flag("--stage-child"))
             o.stageChild = true;
+        else if (a.Flag("--cold"))
+            o.cold = true;
+        else if (a.Flag("--cold-child"))
+            o.coldChild = true;
         else if (a.Flag("--4k"))
             uhd = true;
         else
