@@ -241,6 +241,40 @@ TEST(FxhostCli, FailuresSayWhyExitNonZeroAndLeaveNothing)
     EXPECT_EQ(Files(dir.path), (std::vector<std::string>{"junk.mp4", "notes.so"}));
 }
 
+// Start-up from an empty shader cache: each row in child processes with a
+// cache folder of its own, first empty, then the same folder again. The
+// second run finds the code the first one made, so its start-up is shorter;
+// were the first run not really cold, the two would be alike.
+TEST(FxhostCli, ColdBenchStartsFromAnEmptyCacheEachTime)
+{
+    CliRun r = Fxhost({"bench", "--cold", "--size", "64x36", "--frames", "2", "--warmup", "1"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const size_t table = r.out.find("Start-up (ms;");
+    ASSERT_NE(table, std::string::npos) << r.out;
+    std::istringstream rest(r.out.substr(table));
+    std::string line;
+    int rows = 0;
+    while (std::getline(rest, line))
+    {
+        if (line.find("64x36") == std::string::npos) continue;
+        // size, label words, then cold init, 1st, sum, median, warm init, 1st, median.
+        std::vector<std::string> words;
+        std::istringstream w(line);
+        for (std::string word; w >> word;)
+            words.push_back(word);
+        ASSERT_GE(words.size(), 8u) << line;
+        const size_t n = words.size();
+        const double coldSum = std::stod(words[n - 5]);
+        const double warmSum = std::stod(words[n - 3]) + std::stod(words[n - 2]);
+        if (line.find("HeatSweep") != std::string::npos)
+        {
+            EXPECT_LT(warmSum, coldSum) << line;
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2) << r.out; // the floor and the plug-in
+}
+
 // Paired mode: each plug-in row runs beside the same row of another build
 // (here the same file, which must still load as its own copy), the table
 // gives per-frame ratios, and the private copy is gone afterwards.

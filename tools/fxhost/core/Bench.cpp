@@ -371,9 +371,14 @@ bool StartUpRun(const BenchOptions& o, const std::string& modulePath,
                 const std::vector<std::string>& sets, std::pair<int, int> size,
                 const std::string& cacheDir, StartUp& result, std::ostream& err)
 {
-    std::vector<std::string> argv = {SelfPath(),  "bench",    "--cold-child",
-                                     "--module",  modulePath, "--size",
-                                     SizeText(size.first, size.second), "--frames",
+    std::vector<std::string> argv = {SelfPath(),
+                                     "bench",
+                                     "--cold-child",
+                                     "--module",
+                                     modulePath,
+                                     "--size",
+                                     SizeText(size.first, size.second),
+                                     "--frames",
                                      std::to_string(o.frames)};
     for (const std::string& s : sets)
     {
