@@ -486,6 +486,11 @@ bool WritePng(const std::string& path, const uint8_t* rgba, int width, int heigh
     return stbi_write_png(path.c_str(), width, height, 4, top, -stride) != 0;
 }
 
+bool WritePngTopDown(const std::string& path, const uint8_t* rgba, int width, int height)
+{
+    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+}
+
 bool MakeParentDirs(const std::string& path, std::string& error)
 {
     size_t slash = path.find_last_of('/');
