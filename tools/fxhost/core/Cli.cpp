@@ -2,6 +2,7 @@
 
 #include "core/Args.h"
 #include "core/Bench.h"
+#include "core/Gallery.h"
 #include "core/Info.h"
 #include "core/PerfPlot.h"
 #include "core/Render.h"
@@ -31,6 +32,8 @@ const char kUsage[] =
     "                [--size WxH ...] [--frames N] [--warmup N] [--set NAME=VALUE ...]\n"
     "                [--variant NAME=VALUE,... ...] [--stages] [--matte]\n"
     "  fxhost soak   [MODULE] [--minutes M] [--seed S] [--size WxH] [...]  (soak --help)\n"
+    "  fxhost gallery [MODULE] [--size WxH] [--out DIR] [--input FILE] [--logo FILE]\n"
+    "                 [--only NAME,...]\n"
     "  fxhost perfplot perf.log [--out perf.png]\n"
     "  fxhost        (no arguments) renders the built-in scene through the built\n"
     "                HeatSweep module into out/heatsweep.png and out/heatsweep.mp4\n"
@@ -224,6 +227,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (cmd == "soak") return SoakCommand(args, out, err);
     if (cmd == "perfplot") return PerfPlotCommand(args, out, err);
+    if (cmd == "gallery") return GalleryCommand(args, out, err);
     // Options straight away ("fxhost --frames 30") mean render.
     if (cmd.compare(0, 2, "--") == 0) return Render(args, 0, out, err);
     return Usage(err, "unknown command \"" + cmd + "\"");
