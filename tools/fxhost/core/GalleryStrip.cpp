@@ -36,7 +36,8 @@ std::string SetupText(const GalleryStrip& s, const GalleryOptions& o)
 {
     std::string text;
     for (const std::string& set : s.setup.sets)
-        text += (text.empty() ? "" : ", ") + set;
+        if (set.compare(0, s.param.name.size() + 1, s.param.name + "=") != 0) // not its own
+            text += (text.empty() ? "" : ", ") + set;
     if (s.setup.logo) text += std::string(text.empty() ? "" : ", ") + "a logo";
     if (text.empty()) text = "the defaults";
     const std::string input = !o.input.empty() ? o.input
