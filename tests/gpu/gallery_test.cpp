@@ -42,8 +42,8 @@ std::string ReadText(const std::string& path)
 // A parameter is alive when one of its other pictures differs visibly from
 // its default one: by more than 8 levels in at least 8 pixels. Frames follow
 // host time, so a parameter that changes nothing differs in no pixel at all;
-// the smallest live change here (a caption's text at 160 x 90) is a few
-// dozen pixels.
+// the smallest live change here (a caption's text at 160 x 90) is about a
+// hundred pixels.
 TEST(Gallery, NoParameterIsDead)
 {
     gputest::Context();
@@ -53,6 +53,7 @@ TEST(Gallery, NoParameterIsDead)
     fxhost::GalleryOptions options;
     options.width = kW;
     options.height = kH;
+    options.showTime = 0.5; // every parameter shows by then, in half the run
     std::vector<fxhost::GalleryStrip> strips;
     std::string error;
     ASSERT_TRUE(fxhost::RenderGallery(module, options, dir / "logo.png", strips, error)) << error;

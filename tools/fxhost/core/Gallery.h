@@ -26,6 +26,7 @@ struct GalleryOptions
     std::string logo;              // empty: the gallery draws one
     int width = 320, height = 180; // one picture
     std::vector<std::string> only; // empty: every parameter
+    double showTime = 1;           // fraction of each set-up's show time (tests take half)
     bool progress = true;          // shown only when stderr is a terminal
 };
 

@@ -143,7 +143,8 @@ bool RenderGallery(const Module& module, const GalleryOptions& options, const st
     for (size_t i = 0; i < strips.size(); ++i)
     {
         const GallerySetup& setup = strips[i].setup;
-        const int frames = std::max(1, static_cast<int>(std::lround(setup.seconds * kGalleryFps)));
+        const double seconds = setup.seconds * options.showTime;
+        const int frames = std::max(1, static_cast<int>(std::lround(seconds * kGalleryFps)));
         for (const GalleryCell& shot : strips[i].cells)
         {
             keys[i].push_back(ShotKey(setup.matte, frames, shot.sets));
