@@ -131,7 +131,8 @@ bool WriteGallery(const std::vector<GalleryStrip>& strips, const GalleryOptions&
         error = "cannot write " + dir + "/gallery.tsv";
         return false;
     }
-    out << "wrote " << strips.size() << " strips and gallery.tsv to " << dir << "\n";
+    out << "wrote " << strips.size() << (strips.size() == 1 ? " strip" : " strips")
+        << " and gallery.tsv to " << dir << "\n";
     return true;
 }
 } // namespace fxhost
