@@ -4,7 +4,8 @@ file(GLOB FXHOST_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/fxhost
 list(FILTER FXHOST_CORE_SOURCES EXCLUDE REGEX "/(GLContextEgl|Subprocess|Bench)\\.cpp$")
 file(GLOB FXHOST_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/fxhost/win32/*.cpp)
 list(FILTER FXHOST_WIN32_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-add_library(fxhost_core STATIC ${FXHOST_CORE_SOURCES} ${FXHOST_WIN32_SOURCES})
+add_library(fxhost_core STATIC ${FXHOST_CORE_SOURCES} ${FXHOST_WIN32_SOURCES}
+  ${FXHOST_LABEL_FONT_CPP})
 target_include_directories(fxhost_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools/fxhost
   ${FX_STB_COPY})
 target_compile_options(fxhost_core PUBLIC

@@ -1,7 +1,10 @@
 #include "core/Cli.h"
 
+#include "core/Args.h"
 #include "core/Bench.h"
+#include "core/Gallery.h"
 #include "core/Info.h"
+#include "core/PerfPlot.h"
 #include "core/Render.h"
 #include "core/Soak.h"
 
@@ -29,6 +32,9 @@ const char kUsage[] =
     "                [--size WxH ...] [--frames N] [--warmup N] [--set NAME=VALUE ...]\n"
     "                [--variant NAME=VALUE,... ...] [--stages] [--cold] [--matte]\n"
     "  fxhost soak   [MODULE] [--minutes M] [--seed S] [--size WxH] [...]  (soak --help)\n"
+    "  fxhost gallery [MODULE] [--size WxH] [--out DIR] [--input FILE] [--logo FILE]\n"
+    "                 [--only NAME,...]\n"
+    "  fxhost perfplot perf.log [--out perf.png]\n"
     "  fxhost        (no arguments) renders the built-in scene through the built\n"
     "                HeatSweep module into out/heatsweep.png and out/heatsweep.mp4\n"
     "\n"
@@ -37,58 +43,6 @@ const char kUsage[] =
     ".mp4 .m4v .mov .mkv .webm .avi .gif a video. --input takes any file ffmpeg\n"
     "reads (a still picture repeats); without it the built-in scene plays, opaque,\n"
     "or with --matte its figures cut out over transparent black.\n";
-
-// Walks the arguments of one command, with "--name value" and "--name=value".
-class Args
-{
-  public:
-    Args(const std::vector<std::string>& a, size_t from) : args(a), i(from) {}
-    bool Done() const { return i >= args.size(); }
-    const std::string& Peek() const { return args[i]; }
-
-    // True (and the value) when the current argument is `name`.
-    bool Option(const char* name, std::string& value, std::string& error)
-    {
-        const std::string& a = args[i];
-        const std::string n = name;
-        if (a.compare(0, n.size() + 1, n + "=") == 0)
-        {
-            value = a.substr(n.size() + 1);
-            ++i;
-            return true;
-        }
-        if (a != n) return false;
-        if (i + 1 >= args.size())
-        {
-            error = n + " needs a value";
-            ++i;
-            return true;
-        }
-        value = args[i + 1];
-        i += 2;
-        return true;
-    }
-    bool Flag(const char* name)
-    {
-        if (args[i] != name) return false;
-        ++i;
-        return true;
-    }
-    std::string Take() { return args[i++]; }
-
-  private:
-    const std::vector<std::string>& args;
-    size_t i;
-};
-
-bool ParseCount(const std::string& text, int lo, int hi, int& value)
-{
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
-    value = static_cast<int>(v);
-    return true;
-}
 
 bool gInstallSignals = false;
 
@@ -276,6 +230,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 1;
     }
     if (cmd == "soak") return SoakCommand(args, out, err);
+    if (cmd == "perfplot") return PerfPlotCommand(args, out, err);
+    if (cmd == "gallery") return GalleryCommand(args, out, err);
     // Options straight away ("fxhost --frames 30") mean render.
     if (cmd.compare(0, 2, "--") == 0) return Render(args, 0, out, err);
     return Usage(err, "unknown command \"" + cmd + "\"");

@@ -12,17 +12,8 @@
 #include <cctype>
 #include <cstring>
 
-#define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "core/Stb.h"
 
 namespace fxhost
 {
@@ -484,6 +475,11 @@ bool WritePng(const std::string& path, const uint8_t* rgba, int width, int heigh
     // Rows arrive bottom-up: start at the top row and walk down.
     const uint8_t* top = rgba + static_cast<size_t>(height - 1) * static_cast<size_t>(stride);
     return stbi_write_png(path.c_str(), width, height, 4, top, -stride) != 0;
+}
+
+bool WritePngTopDown(const std::string& path, const uint8_t* rgba, int width, int height)
+{
+    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
 }
 
 bool MakeParentDirs(const std::string& path, std::string& error)

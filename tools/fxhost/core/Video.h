@@ -101,6 +101,8 @@ std::unique_ptr<FrameSink> MakeSink(const std::string& path, std::string& error)
 
 // Writes one bottom-up RGBA8 frame as a top-down PNG (directly, no temporary).
 bool WritePng(const std::string& path, const uint8_t* rgba, int width, int height);
+// The same for rows already top-down.
+bool WritePngTopDown(const std::string& path, const uint8_t* rgba, int width, int height);
 
 // Creates the parent folders of `path` as needed.
 bool MakeParentDirs(const std::string& path, std::string& error);
