@@ -241,6 +241,28 @@ TEST(FxhostCli, FailuresSayWhyExitNonZeroAndLeaveNothing)
     EXPECT_EQ(Files(dir.path), (std::vector<std::string>{"junk.mp4", "notes.so"}));
 }
 
+// The words of each line of the table that starts at `marker` in a bench
+// report and holds `size`, until the report ends.
+static std::vector<std::vector<std::string>>
+TableRows(const std::string& out, const std::string& marker, const std::string& size)
+{
+    std::vector<std::vector<std::string>> rows;
+    const size_t table = out.find(marker);
+    if (table == std::string::npos) return rows;
+    std::istringstream rest(out.substr(table));
+    std::string line;
+    while (std::getline(rest, line))
+    {
+        if (line.find(size) == std::string::npos) continue;
+        std::vector<std::string> words;
+        std::istringstream w(line);
+        for (std::string word; w >> word;)
+            words.push_back(word);
+        rows.push_back(words);
+    }
+    return rows;
+}
+
 // Start-up from an empty shader cache: each row in child processes with a
 // cache folder of its own, first empty, then the same folder again. The
 // second run finds the code the first one made, so its start-up is shorter;
@@ -249,30 +271,15 @@ TEST(FxhostCli, ColdBenchStartsFromAnEmptyCacheEachTime)
 {
     CliRun r = Fxhost({"bench", "--cold", "--size", "64x36", "--frames", "2", "--warmup", "1"});
     ASSERT_EQ(r.rc, 0) << r.err;
-    const size_t table = r.out.find("Start-up (ms;");
-    ASSERT_NE(table, std::string::npos) << r.out;
-    std::istringstream rest(r.out.substr(table));
-    std::string line;
-    int rows = 0;
-    while (std::getline(rest, line))
-    {
-        if (line.find("64x36") == std::string::npos) continue;
-        // size, label words, then cold init, 1st, sum, median, warm init, 1st, median.
-        std::vector<std::string> words;
-        std::istringstream w(line);
-        for (std::string word; w >> word;)
-            words.push_back(word);
-        ASSERT_GE(words.size(), 8u) << line;
-        const size_t n = words.size();
-        const double coldSum = std::stod(words[n - 5]);
-        const double warmSum = std::stod(words[n - 3]) + std::stod(words[n - 2]);
-        if (line.find("HeatSweep") != std::string::npos)
-        {
-            EXPECT_LT(warmSum, coldSum) << line;
-        }
-        ++rows;
-    }
-    EXPECT_EQ(rows, 2) << r.out; // the floor and the plug-in
+    const auto rows = TableRows(r.out, "Start-up (ms;", "64x36");
+    ASSERT_EQ(rows.size(), 2u) << r.out; // the floor and the plug-in
+    // size, label words, then cold init, 1st, sum, median, warm init, 1st, median.
+    const std::vector<std::string>& plugIn = rows[1];
+    ASSERT_GE(plugIn.size(), 8u) << r.out;
+    const size_t n = plugIn.size();
+    const double coldSum = std::stod(plugIn[n - 5]);
+    const double warmSum = std::stod(plugIn[n - 3]) + std::stod(plugIn[n - 2]);
+    EXPECT_LT(warmSum, coldSum) << r.out;
 }
 
 // Paired mode: each plug-in row runs beside the same row of another build
@@ -293,26 +300,15 @@ TEST(FxhostCli, PairedBenchRunsBothBuildsAndCleansUp)
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.out.find("Veyra HeatSweep [against]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Veyra HeatSweep Labels=0 [against]"), std::string::npos) << r.out;
-    size_t table = r.out.find("\n  paired ");
-    ASSERT_NE(table, std::string::npos) << r.out;
     // Two paired lines (size, label, this ms, other ms, ratio, p10, p90),
     // each with a positive ratio.
-    std::istringstream rest(r.out.substr(table));
-    std::string line;
-    int lines = 0;
-    while (std::getline(rest, line))
+    const auto rows = TableRows(r.out, "\n  paired ", "64x36");
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    for (const std::vector<std::string>& words : rows)
     {
-        if (line.find("64x36") == std::string::npos) continue;
-        std::vector<std::string> words;
-        std::istringstream w(line);
-        for (std::string word; w >> word;)
-            words.push_back(word);
-        ASSERT_GE(words.size(), 7u) << line;
-        double ratio = std::atof(words[words.size() - 3].c_str());
-        EXPECT_GT(ratio, 0.0) << line;
-        ++lines;
+        ASSERT_GE(words.size(), 7u) << r.out;
+        EXPECT_GT(std::atof(words[words.size() - 3].c_str()), 0.0) << r.out;
     }
-    EXPECT_EQ(lines, 2) << r.out;
     EXPECT_TRUE(Files(dir.path).empty());
 }
 

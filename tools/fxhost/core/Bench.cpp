@@ -124,7 +124,7 @@ using Clock = std::chrono::steady_clock;
 struct Row
 {
     std::string label;
-    const Module* module;
+    const Module* module = nullptr;
     std::vector<std::string> sets;
     std::unique_ptr<Instance> instance;
     std::vector<double> ms;
@@ -230,51 +230,51 @@ bool MeasureSize(int width, int height, const BenchOptions& o, std::vector<Row>&
     return ok;
 }
 
-// The stage-timing child: one instance, one size, its stage report on
-// stderr (the module prints it), its median frame time on stdout.
-int RunStageChild(const BenchOptions& o, std::ostream& out, std::ostream& err)
+// A child's one row: one instance of the module at the first size, with
+// `warmup` frames left out of its times. False when it could not run.
+bool MeasureOneRow(const BenchOptions& o, int warmup, Row& result, std::ostream& err)
 {
     Module module;
     std::string error;
     const std::string path = o.module.empty() ? FXHOST_DEFAULT_MODULE : o.module;
-    if (!module.Load(path, error)) return Fail(err, error), 1;
+    if (!module.Load(path, error)) return Fail(err, error);
     GLContext gl;
-    if (!gl.Create(error)) return Fail(err, "no OpenGL context: " + error), 1;
+    if (!gl.Create(error)) return Fail(err, "no OpenGL context: " + error);
     std::vector<Row> rows(1);
     rows[0].label = module.Info().name;
     rows[0].module = &module;
     rows[0].sets = o.sets;
     BenchOptions one = o;
-    one.warmup = 0;
+    one.warmup = warmup;
     auto size = o.sizes.empty() ? std::make_pair(1920, 1080) : o.sizes.front();
-    if (!MeasureSize(size.first, size.second, one, rows, err)) return 1;
+    if (!MeasureSize(size.first, size.second, one, rows, err)) return false;
+    result.ms = rows[0].ms;
+    result.initMs = rows[0].initMs;
+    result.firstMs = rows[0].firstMs;
+    return true;
+}
+
+// The stage-timing child: one instance, one size, its stage report on
+// stderr (the module prints it), its median frame time on stdout.
+int RunStageChild(const BenchOptions& o, std::ostream& out, std::ostream& err)
+{
+    Row row;
+    if (!MeasureOneRow(o, 0, row, err)) return 1;
     // The first 30 frames are start-up, as in the stage report.
-    std::vector<double> steady(rows[0].ms.begin() + std::min<size_t>(30, rows[0].ms.size()),
-                               rows[0].ms.end());
+    std::vector<double> steady(row.ms.begin() + std::min<size_t>(30, row.ms.size()), row.ms.end());
     out << "frame-ms " << Median(steady) << "\n";
     return 0;
 }
 
 // The start-up child: one instance of one module at one size, in a process
-// of its own; the parent chose its shader cache.
+// of its own; the parent chose its shader cache. The first frame is reported
+// on its own.
 int RunStartUpChild(const BenchOptions& o, std::ostream& out, std::ostream& err)
 {
-    Module module;
-    std::string error;
-    const std::string path = o.module.empty() ? FXHOST_DEFAULT_MODULE : o.module;
-    if (!module.Load(path, error)) return Fail(err, error), 1;
-    GLContext gl;
-    if (!gl.Create(error)) return Fail(err, "no OpenGL context: " + error), 1;
-    std::vector<Row> rows(1);
-    rows[0].label = module.Info().name;
-    rows[0].module = &module;
-    rows[0].sets = o.sets;
-    BenchOptions one = o;
-    one.warmup = 1; // the first frame is reported on its own
-    auto size = o.sizes.empty() ? std::make_pair(1920, 1080) : o.sizes.front();
-    if (!MeasureSize(size.first, size.second, one, rows, err)) return 1;
-    out << "start-up init-ms " << Fixed(rows[0].initMs, 1) << " first-ms "
-        << Fixed(rows[0].firstMs, 1) << " median-ms " << Fixed(Median(rows[0].ms)) << "\n";
+    Row row;
+    if (!MeasureOneRow(o, 1, row, err)) return 1;
+    out << "start-up init-ms " << Fixed(row.initMs, 1) << " first-ms " << Fixed(row.firstMs, 1)
+        << " median-ms " << Fixed(Median(row.ms)) << "\n";
     return 0;
 }
 
