@@ -14,10 +14,12 @@ layout( location = 0 ) in vec4 vPosition;
 layout( location = 1 ) in vec2 vUV;
 uniform vec2 maxUV;
 out vec2 i_uv;
+out vec2 i_screenUV;
 void main()
 {
     gl_Position = vPosition;
     i_uv = vUV * maxUV;
+    i_screenUV = vUV;
 }
 )";
 

@@ -8,7 +8,8 @@
 
 namespace ffglex
 {
-// Vertex shader of effect programs: passes i_uv = vUV * maxUV.
+// Vertex shader of effect programs: passes i_uv = vUV * maxUV (texture
+// space) and i_screenUV = vUV (the position on the output, 0 to 1).
 extern const char* const kEffectVertexShader;
 // Vertex shader of internal passes: passes uv = vUV.
 extern const char* const kPassVertexShader;

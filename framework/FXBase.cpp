@@ -278,6 +278,8 @@ bool FXBase::BeginFrame(const ProcessOpenGLStruct* process, FrameContext& f)
     // A name the host no longer owns would bind nothing and leave a GL error.
     if (in.Handle == 0 || !glIsTexture(in.Handle) || in.Width == 0 || in.Height == 0) return false;
     f.input = in.Handle;
+    f.inputW = static_cast<int>(in.Width);
+    f.inputH = static_cast<int>(in.Height);
     f.inputHwW = static_cast<int>(std::max(in.HardwareWidth, in.Width));
     f.inputHwH = static_cast<int>(std::max(in.HardwareHeight, in.Height));
     f.maxU =
@@ -600,7 +602,7 @@ void FXBase::MaskPass(const FrameContext& f)
     const float maskMode = f.params.scope < 0.5f ? 2.0f : f.params.maskSource;
     auto maskUniforms = [&](const ffglex::FFGLShader& p)
     {
-        p.Set("maxUV", f.maxU, f.maxV);
+        p.Set("pictureSize", static_cast<float>(f.inputW), static_cast<float>(f.inputH));
         p.Set("fieldTexel", f.texelX, f.texelY);
         p.Set("maskMode", maskMode);
         p.Set("lumaKey", f.params.lumaKey);

@@ -105,6 +105,7 @@ class FXBase : public ffglqs::Effect
     struct FrameContext
     {
         GLuint input = 0;               // input texture (the stabilised input once "stab" ran)
+        int inputW = 0, inputH = 0;     // the picture's size in the host texture
         int inputHwW = 0, inputHwH = 0; // the host texture's hardware size
         float maxU = 1.0f, maxV = 1.0f;
         float texelX = 0.0f, texelY = 0.0f; // fieldTexel

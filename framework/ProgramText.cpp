@@ -154,8 +154,9 @@ std::string BuildMainText(const std::string& effectSource, const MainSwitches& s
     text += Flag(sw.volume3D);
     text += "\n#define FX_REGION_MARKS ";
     text += Flag(sw.regionMarks);
-    text += "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
-            "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\nuniform uint "
+    text += "\nvec2 fxUV;\nvec2 fxUV0;\nin vec2 i_screenUV;\nvec2 fxScreenUV;\n"
+            "uniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float "
+            "fxInertiaPre;\nuniform uint "
             "fxRegionBits;\n";
     text += UnitDefines();
     text += Resource("safe_math.glsl");

@@ -333,7 +333,7 @@ void main()
     // transparent and the program runs without it.
     vec4 hud = vec4( 0.0 );
 #if FX_REGION_MARKS
-    vec2 Pu = toP( fxUV0 / maxUV );
+    vec2 Pu = toP( fxScreenUV );
     float A = ASPECT();
     float px = PX();
     if( Bars > 0.0 ) scaleMarks( hud, Pu, A, px );

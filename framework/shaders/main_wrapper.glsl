@@ -2,7 +2,10 @@
 // steps, each compiled in only when its switch is 1.
 void main()
 {
-    vec2 uv0 = i_uv / maxUV;
+    // Screen positions come from the quad itself, not from i_uv / maxUV, so
+    // they do not depend on the input texture's hardware size.
+    vec2 uv0 = i_screenUV;
+    fxScreenUV = uv0;
     fxUV = i_uv;
     fxUV0 = i_uv;
 

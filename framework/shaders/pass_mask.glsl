@@ -4,6 +4,10 @@
 // same draw also writes the motion field from the same four input taps:
 // r decaying, slightly diffused trail; g raw motion of this frame; b luma of
 // this frame.
+//
+// The input is read by texel and filtered here, over the picture's own size:
+// the fields feed the flow, which magnifies the smallest difference, so they
+// must not depend on how large the host made the texture (its padding).
 in vec2 uv;
 layout( location = 0 ) out vec4 fragColor;
 #if FX_MASK_MOTION
@@ -14,10 +18,24 @@ uniform float decay;
 uniform float warm;
 #endif
 uniform sampler2D inputTexture;
-uniform vec2 maxUV;
+uniform vec2 pictureSize; // the used part of the input, in texels
 uniform vec2 fieldTexel;
 uniform float maskMode;
 uniform float lumaKey;
+
+// Bilinear read at p (0 to 1 over the picture), clamped to its edge texels.
+vec4 pictureAt( vec2 p )
+{
+    vec2 t = clamp( p, 0.0, 1.0 ) * pictureSize - 0.5;
+    vec2 i = floor( t );
+    vec2 f = t - i;
+    ivec2 hi = ivec2( pictureSize ) - 1;
+    ivec2 a = clamp( ivec2( i ), ivec2( 0 ), hi );
+    ivec2 b = clamp( ivec2( i ) + 1, ivec2( 0 ), hi );
+    vec4 lo = mix( texelFetch( inputTexture, a, 0 ), texelFetch( inputTexture, ivec2( b.x, a.y ), 0 ), f.x );
+    vec4 up = mix( texelFetch( inputTexture, ivec2( a.x, b.y ), 0 ), texelFetch( inputTexture, b, 0 ), f.x );
+    return mix( lo, up, f.y );
+}
 
 void main()
 {
@@ -29,7 +47,7 @@ void main()
     for( int k = 0; k < 4; ++k )
     {
         vec2 p = uv + vec2( ( k & 1 ) == 0 ? -o.x : o.x, k < 2 ? -o.y : o.y );
-        vec4 c = texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV );
+        vec4 c = pictureAt( p );
         vec3 s = c.a > 1e-4 ? c.rgb / c.a : vec3( 0.0 );
         float y = dot( s, vec3( 0.299, 0.587, 0.114 ) );
         float mm;

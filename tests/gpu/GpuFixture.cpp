@@ -85,12 +85,13 @@ fxhost::Module& TestModule(const std::string& name)
     return *slot;
 }
 
-Rig::Rig(fxhost::Module& m, int width, int height, int hwPad) : module(m), w(width), h(height)
+Rig::Rig(fxhost::Module& m, int width, int height, int hwPadX, int hwPadY)
+    : module(m), w(width), h(height)
 {
     Context();
     pixels.assign(static_cast<size_t>(w) * h * 4, 0);
     out.Create(w, h);
-    input.Create(w, h, w + hwPad, h + hwPad);
+    input.Create(w, h, w + hwPadX, h + (hwPadY < 0 ? hwPadX : hwPadY));
     inst = std::make_unique<fxhost::Instance>(m);
     inst->checkState = true;
     std::string err;

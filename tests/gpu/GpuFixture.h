@@ -39,10 +39,12 @@ struct Rgba
     uint8_t r, g, b, a;
 };
 
-// A host of one instance at w x h with a state check after every call.
+// A host of one instance at w x h with a state check after every call. The
+// input texture is as large as the picture unless `hwPadX` / `hwPadY` texels
+// of padding are asked for (hwPadY < 0: the same as hwPadX).
 struct Rig
 {
-    Rig(fxhost::Module& m, int w, int h, int hwPad = 0);
+    Rig(fxhost::Module& m, int w, int h, int hwPadX = 0, int hwPadY = -1);
     ~Rig();
     // Fills the input (premultiplied, bottom-up rows) with `fn(x, y)`.
     template <typename F> void Fill(F fn)

@@ -144,7 +144,8 @@ TEST(FxhostCli, RenderWritesAPngAPersonCanOpen)
 
 // The scene through the pass-through module, then that picture as --input:
 // both must match exactly, so the decode, premultiply, orientation and
-// hardware-size paths agree with the output path.
+// hardware-size paths agree with the output path (the second render hands a
+// padded input texture, the first an unpadded one).
 TEST(FxhostCli, InputRoundTripsThroughPassThroughExactly)
 {
     TempDir dir;
@@ -153,7 +154,7 @@ TEST(FxhostCli, InputRoundTripsThroughPassThroughExactly)
                        dir / "a.png"});
     ASSERT_EQ(a.rc, 0) << a.err;
     CliRun b = Fxhost({"render", pass, "--input", dir / "a.png", "--frames", "2", "--check-state",
-                       "--out", dir / "b.png"});
+                       "--pad", "--out", dir / "b.png"});
     ASSERT_EQ(b.rc, 0) << b.err;
 
     Picture pa, pb;

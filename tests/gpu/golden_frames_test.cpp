@@ -94,7 +94,7 @@ struct Result
 
 Result Render(const GoldenCase& c)
 {
-    gputest::Rig rig(gputest::HeatSweep(), kW, kH, 8);
+    gputest::Rig rig(gputest::HeatSweep(), kW, kH);
     rig.dt = 1.0 / 30.0;
     std::string err;
     for (const std::string& s : c.sets)

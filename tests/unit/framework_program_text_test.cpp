@@ -108,8 +108,9 @@ TEST(ProgramText, MainTextPiecesInOrder)
     const std::string head = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n"
                              "#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
                              "#define FX_VOLUME_3D 1\n#define FX_REGION_MARKS 1\n"
-                             "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
-                             "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n"
+                             "vec2 fxUV;\nvec2 fxUV0;\nin vec2 i_screenUV;\nvec2 fxScreenUV;\n"
+                             "uniform sampler2D revealField;\nuniform sampler2D "
+                             "inertiaField;\nuniform float fxInertiaPre;\n"
                              "uniform uint fxRegionBits;\n";
     ASSERT_EQ(t.compare(0, head.size(), head), 0) << t.substr(0, head.size());
 

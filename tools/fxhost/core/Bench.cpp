@@ -167,8 +167,9 @@ bool MeasureSize(int width, int height, const BenchOptions& o, std::vector<Row>&
 {
     HostFramebuffer target;
     InputTexture input;
-    bool ok = target.Create(width, height) &&
-              input.Create(width, height, HardwareSizeFor(width), HardwareSizeFor(height));
+    bool ok =
+        target.Create(width, height) &&
+        input.Create(width, height, HardwareSizeFor(width, o.pad), HardwareSizeFor(height, o.pad));
     std::string error;
     for (Row& r : rows)
     {
@@ -318,6 +319,8 @@ void ReportStages(const BenchOptions& o, const std::string& modulePath,
                 argv.push_back(s);
             }
             if (o.matte) argv.push_back("--matte");
+            if (o.pad) argv.push_back("--pad");
+            if (o.pad) argv.push_back("--pad");
             Subprocess child;
             Subprocess::Options so;
             so.pipeStdout = true;
@@ -386,6 +389,7 @@ bool StartUpRun(const BenchOptions& o, const std::string& modulePath,
         argv.push_back(s);
     }
     if (o.matte) argv.push_back("--matte");
+    if (o.pad) argv.push_back("--pad");
     Subprocess::Options so;
     so.pipeStdout = true;
     // A cache of its own, on, whatever the caller's environment says.

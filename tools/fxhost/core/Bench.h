@@ -30,6 +30,7 @@ struct BenchOptions
     std::vector<std::string> variants; // "A=1,B=2": one more row each
     bool stages = false;               // also report the module's stage timers
     bool matte = false; // the scene's figures as an alpha matte over transparent black
+    bool pad = false;   // input texture larger than the picture (--pad)
     // Start-up from an empty shader cache: each module in a child process
     // with a fresh cache of its own, then again with that cache warm.
     bool cold = false;

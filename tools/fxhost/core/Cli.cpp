@@ -25,12 +25,12 @@ const char kUsage[] =
     "  fxhost render [MODULE] [--input FILE] [--size WxH] [--frames N] [--fps F]\n"
     "                [--set NAME=VALUE ...] [--preset FILE] [--out FILE ...] [--matte]\n"
     "                [--check-state] [--set-at FRAME:NAME=VALUE ...] [--live-loads]\n"
-    "                [--frame-times FILE|-]\n"
+    "                [--frame-times FILE|-] [--pad]\n"
     "  fxhost live   [MODULE] [--input FILE|CAMERA] [--size WxH] [--fps F]\n"
-    "                [--preset FILE] [--set NAME=VALUE ...] [--check-state]\n"
+    "                [--preset FILE] [--set NAME=VALUE ...] [--check-state] [--pad]\n"
     "  fxhost bench  [--module MODULE] [--floor MODULE] [--against MODULE]\n"
     "                [--size WxH ...] [--frames N] [--warmup N] [--set NAME=VALUE ...]\n"
-    "                [--variant NAME=VALUE,... ...] [--stages] [--cold] [--matte]\n"
+    "                [--variant NAME=VALUE,... ...] [--stages] [--cold] [--matte] [--pad]\n"
     "  fxhost soak   [MODULE] [--minutes M] [--seed S] [--size WxH] [...]  (soak --help)\n"
     "  fxhost gallery [MODULE] [--size WxH] [--out DIR] [--input FILE] [--logo FILE]\n"
     "                 [--only NAME,...]\n"
@@ -42,7 +42,9 @@ const char kUsage[] =
     "gets the last frame, a name with %d or %04d a numbered PNG sequence, and\n"
     ".mp4 .m4v .mov .mkv .webm .avi .gif a video. --input takes any file ffmpeg\n"
     "reads (a still picture repeats); without it the built-in scene plays, opaque,\n"
-    "or with --matte its figures cut out over transparent black.\n";
+    "or with --matte its figures cut out over transparent black.\n"
+    "The input texture is as large as the picture, as current hosts hand it;\n"
+    "--pad makes it larger (the next multiple of 64), as some hosts do.\n";
 
 bool gInstallSignals = false;
 
@@ -117,6 +119,8 @@ int Render(const std::vector<std::string>& argv, size_t from, std::ostream& out,
             o.checkState = true;
         else if (a.Flag("--matte"))
             o.sceneAlpha = SceneAlpha::Matte;
+        else if (a.Flag("--pad"))
+            o.pad = true;
         else if (a.Flag("--no-progress"))
             o.progress = false;
         else if (a.Option("--set-at", v, error))
@@ -188,6 +192,8 @@ int Bench(const std::vector<std::string>& argv, std::ostream& out, std::ostream&
             o.stages = true;
         else if (a.Flag("--matte"))
             o.matte = true;
+        else if (a.Flag("--pad"))
+            o.pad = true;
         else if (a.Flag("--stage-child"))
             o.stageChild = true;
         else if (a.Flag("--cold"))

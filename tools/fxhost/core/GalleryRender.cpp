@@ -70,7 +70,7 @@ bool Runner::RunBatch(std::vector<Shot*>& batch)
     if (!source) return false;
     InputTexture input;
     std::vector<Seat> seats(batch.size());
-    bool ok = input.Create(w, h, HardwareSizeFor(w), HardwareSizeFor(h));
+    bool ok = input.Create(w, h, w, h);
     if (!ok) error = "cannot create the input texture";
     for (size_t k = 0; ok && k < batch.size(); ++k)
     {

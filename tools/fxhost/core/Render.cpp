@@ -227,7 +227,8 @@ bool RenderJob::Prepare()
     if (!target.Create(width, height))
         return Fail("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
                     " framebuffer");
-    if (!input.Create(width, height, HardwareSizeFor(width), HardwareSizeFor(height)))
+    if (!input.Create(width, height, HardwareSizeFor(width, options.pad),
+                      HardwareSizeFor(height, options.pad)))
         return Fail("cannot create the input texture");
     instance = std::make_unique<Instance>(module);
     instance->checkState = options.checkState;

@@ -15,6 +15,7 @@ struct RenderOptions
     std::string input;  // empty: the built-in scene
     SceneAlpha sceneAlpha = SceneAlpha::Opaque;
     int width = 0, height = 0; // 0: the input's size, or 1280 x 720
+    bool pad = false;          // input texture larger than the picture
     int frames = 0;            // 0: the default length
     double fps = 30.0;
     std::vector<std::string> sets;    // "NAME=VALUE"
@@ -47,11 +48,12 @@ std::string DefaultOutputStem(const std::string& modulePath);
 // Pieces shared with the benchmark.
 class Module;
 class Instance;
-// The hardware size of an input texture for a picture of n pixels: the next
-// multiple of 64 above n, so the picture never fills it (maxUV below 1).
-inline int HardwareSizeFor(int n)
+// The hardware size of an input texture for a picture of n pixels: n, as
+// hosts on current GPUs hand it; with `pad` (--pad) the next multiple of 64
+// above n, so the picture never fills it (maxUV below 1).
+inline int HardwareSizeFor(int n, bool pad)
 {
-    return (n / 64 + 1) * 64;
+    return pad ? (n / 64 + 1) * 64 : n;
 }
 // "NAME" of every assignment must be a parameter of the module.
 bool CheckParameterNames(const Module& module, const std::vector<std::string>& sets,

@@ -430,7 +430,8 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err)
     const int w = o.width, h = o.height;
     HostFramebuffer fb;
     InputTexture input;
-    if (!fb.Create(w, h) || !input.Create(w, h, HardwareSizeFor(w), HardwareSizeFor(h)))
+    if (!fb.Create(w, h) ||
+        !input.Create(w, h, HardwareSizeFor(w, o.pad), HardwareSizeFor(h, o.pad)))
     {
         err << "fxhost soak: cannot create the host framebuffer\n";
         return 1;
@@ -714,7 +715,7 @@ const char kSoakUsage[] =
     "none,missing,broken,huge,steady,PATH]\n"
     "                   [--texts words,time,items17,badutf8,long] [--no-steady] [--recreate N]\n"
     "                   [--report SECONDS] [--warmup FRACTION] [--rss-slack MIB]\n"
-    "                   [--object-slack N] [--no-bounds] [--files DIR]\n";
+    "                   [--object-slack N] [--no-bounds] [--files DIR] [--pad]\n";
 
 bool ToDouble(const std::string& s, double lo, double hi, double& v)
 {
@@ -750,6 +751,8 @@ int SoakCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         bool ok = true;
         if (name == "--no-steady")
             o.steady = false;
+        else if (name == "--pad")
+            o.pad = true;
         else if (name == "--no-bounds")
             o.bounds = false;
         else if (name == "--minutes")

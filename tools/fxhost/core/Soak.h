@@ -48,6 +48,7 @@ struct SoakOptions
     std::vector<std::string> logos;
     unsigned texts = 31;      // SoakText mask
     bool steady = true;       // the second, unchanging instance
+    bool pad = false;         // input texture larger than the picture (--pad)
     int recreateEvery = 97;   // frames between re-instantiations (0: never)
     double reportSeconds = 0; // 0: a tenth of the run, at most 60 s
     double warmupFraction = 0.3;

@@ -20,6 +20,7 @@ struct LiveOptions
     std::string preset;
     std::vector<std::string> sets;
     bool checkState = false;
+    bool pad = false;    // input texture larger than the picture (--pad)
     bool stages = false; // ask the module for its stage timer report
     // Scripted events (for tests and for scripts/screenshot-live), one
     // command a line, run at frame boundaries:

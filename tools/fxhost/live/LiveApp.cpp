@@ -282,7 +282,8 @@ bool LiveHost::OpenWindow()
     ImGui_ImplOpenGL3_Init("#version 410");
     imgui = true;
     if (!display.Create()) return Fail("cannot build the window's display program");
-    if (!input.Create(inputW, inputH, HardwareSizeFor(inputW), HardwareSizeFor(inputH)))
+    if (!input.Create(inputW, inputH, HardwareSizeFor(inputW, options.pad),
+                      HardwareSizeFor(inputH, options.pad)))
         return Fail("cannot create the input texture");
     if (!Layout()) return Fail("cannot create the output framebuffer");
 

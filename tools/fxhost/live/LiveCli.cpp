@@ -12,7 +12,7 @@ namespace
 const char kLiveUsage[] =
     "usage: fxhost live [MODULE] [--input FILE|CAMERA] [--size WxH] [--fps F]\n"
     "                   [--preset FILE] [--set NAME=VALUE ...] [--check-state] [--stages]\n"
-    "                   [--script FILE]\n"
+    "                   [--script FILE] [--pad]\n"
     "\n"
     "Shows the plug-in's output in a window with a panel of its parameters.\n"
     "--input takes any file ffmpeg reads (a clip loops, a still repeats) or a\n"
@@ -42,6 +42,11 @@ int RunLiveCli(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (a == "--check-state")
         {
             o.checkState = true;
+            continue;
+        }
+        if (a == "--pad")
+        {
+            o.pad = true;
             continue;
         }
         if (a == "--stages")
