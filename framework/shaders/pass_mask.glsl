@@ -19,6 +19,26 @@ uniform vec2 fieldTexel;
 uniform float maskMode;
 uniform float lumaKey;
 
+// The input at texture coordinate t, filtered bilinearly here in float. A
+// filtered read of the 8-bit input keeps as many bits of the weights as the
+// implementation likes (llvmpipe keeps 8); at a hard edge that moves the field
+// by thousandths, which the flow downstream turns into visibly different
+// displacement. Texels past the visible part (the host's padding, whose
+// content is not ours) are never read.
+vec4 inputAt( vec2 t )
+{
+    vec2 size = vec2( textureSize( inputTexture, 0 ) );
+    ivec2 hi = max( ivec2( floor( maxUV * size + 0.5 ) ) - 1, ivec2( 0 ) );
+    vec2 f = t * size - 0.5;
+    vec2 i = floor( f );
+    vec2 w = f - i;
+    ivec2 p0 = clamp( ivec2( i ), ivec2( 0 ), hi );
+    ivec2 p1 = clamp( ivec2( i ) + 1, ivec2( 0 ), hi );
+    vec4 bottom = mix( texelFetch( inputTexture, p0, 0 ), texelFetch( inputTexture, ivec2( p1.x, p0.y ), 0 ), w.x );
+    vec4 top = mix( texelFetch( inputTexture, ivec2( p0.x, p1.y ), 0 ), texelFetch( inputTexture, p1, 0 ), w.x );
+    return mix( bottom, top, w.y );
+}
+
 void main()
 {
     vec2 o = fieldTexel * 0.25;
@@ -29,7 +49,7 @@ void main()
     for( int k = 0; k < 4; ++k )
     {
         vec2 p = uv + vec2( ( k & 1 ) == 0 ? -o.x : o.x, k < 2 ? -o.y : o.y );
-        vec4 c = texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV );
+        vec4 c = inputAt( clamp( p, 0.0, 1.0 ) * maxUV );
         vec3 s = c.a > 1e-4 ? c.rgb / c.a : vec3( 0.0 );
         float y = dot( s, vec3( 0.299, 0.587, 0.114 ) );
         float mm;
