@@ -6,8 +6,9 @@
 // pair, llvmpipe first, the slow implementations in gtest shards. Without
 // either variable every test skips, so plain ctest runs none of them.
 //
-// A frame fails when any channel differs by more than 8 levels or more than
-// 0.2 % of its pixels differ by more than 3 levels. FX_RENDERERS_EXPECT, when
+// A frame fails when any channel differs by more than 8 levels (12 in the
+// luma-key case, below) or more than 0.2 % of its pixels differ by more than
+// 3 levels. FX_RENDERERS_EXPECT, when
 // set, is a text the comparing run's GL_RENDERER must contain, so that a
 // driver override that did not take cannot pass by comparing an
 // implementation with itself.
@@ -29,6 +30,16 @@ constexpr int kMaxLevels = 8;       // no channel may differ by more
 constexpr int kNearLevels = 3;      // a pixel within this counts as equal
 constexpr double kFarShare = 0.002; // largest share of pixels beyond it
 constexpr int kInputPadding = 8;    // input texture larger than the picture, as in the golden test
+
+// luma_key_anton keys a steep luma ramp (none to all over 0.08 of luma) read
+// through the inertia displacement. The flow's float rounding, which differs
+// from one implementation to another and adds up over the frames, moves that
+// displacement by about 1e-5 uv, and the key makes this up to 11 levels on a
+// pixel or two of the last frames (softpipe). Its own level limit:
+int MaxLevels(const gputest::GoldenCase& c)
+{
+    return std::string(c.name) == "luma_key_anton" ? 12 : kMaxLevels;
+}
 
 std::string Env(const char* name)
 {
@@ -124,12 +135,12 @@ TEST_P(Renderers, FramesMatchTheReferenceImplementation)
                    const size_t far = gputest::PixelsOver(px, ref, kNearLevels);
                    if (levels > worstLevels) worstLevels = levels, levelsFrame = f + 1;
                    if (far > worstFar) worstFar = far, farFrame = f + 1;
-                   if (levels <= kMaxLevels && far <= farLimit) return;
+                   if (levels <= MaxLevels(c) && far <= farLimit) return;
                    char name[96];
                    std::snprintf(name, sizeof name, "renderers-%s-f%02d", c.name, f + 1);
                    const std::string out = gputest::WriteComparison(name, px, ref, w, h);
                    ADD_FAILURE() << "frame " << f + 1 << ": " << levels << " levels, " << far
-                                 << " pixels over " << kNearLevels << " (at most " << kMaxLevels
+                                 << " pixels over " << kNearLevels << " (at most " << MaxLevels(c)
                                  << " and " << farLimit << "); PNGs in " << out << "/" << name
                                  << "-*.png";
                });
