@@ -904,19 +904,23 @@ bool FXBase::AllocateFieldSet(int h)
         return true;
     recordedFieldW = recordedFieldH = 0;
     const int w = kFieldWidth;
+    // The fields are float: the flow takes differences of the field across
+    // texels and frames and divides them by a texel and a frame, so a field
+    // stored at half precision, rounded as the implementation chooses, gives
+    // a displacement that differs visibly from one implementation to another.
     for (DualTarget& both : maskMotion)
         both.Release(); // before the targets it draws into
     maskField.Release();
     blurScratch.Release();
     stabField.Release();
-    if (!maskField.Allocate(w, h, GL_RGBA16F) || !blurScratch.Allocate(w, h, GL_RGBA16F) ||
-        !stabField.Allocate(w, h, GL_RGBA16F))
+    if (!maskField.Allocate(w, h, GL_RGBA32F) || !blurScratch.Allocate(w, h, GL_RGBA32F) ||
+        !stabField.Allocate(w, h, GL_RGBA32F))
         return false;
     stabWarm.Reset();
     if (motionFieldPass)
     {
         motionField.Release();
-        if (!motionField.Allocate(w, h, GL_RGBA16F)) return false;
+        if (!motionField.Allocate(w, h, GL_RGBA32F)) return false;
         motionField.t[0].Clear();
         motionField.t[1].Clear();
         for (int k = 0; k < 2; ++k)
@@ -927,13 +931,13 @@ bool FXBase::AllocateFieldSet(int h)
     inertiaField.Release();
     for (int k = 0; k < 2; ++k)
     {
-        if (!physField.t[k].Allocate(w, h, GL_RGBA16F) || !physVel.t[k].Allocate(w, h, GL_RGBA16F))
+        if (!physField.t[k].Allocate(w, h, GL_RGBA32F) || !physVel.t[k].Allocate(w, h, GL_RGBA32F))
             return false;
-        if (k == 0 && genericInertia && !inertiaField.Allocate(w, h, GL_RGBA16F)) return false;
+        if (k == 0 && genericInertia && !inertiaField.Allocate(w, h, GL_RGBA32F)) return false;
         physField.t[k].Clear();
         physVel.t[k].Clear();
     }
-    if (!physGrad.Allocate(w, h, GL_RGBA32F) || !physNbr.Allocate(w, h, GL_RGBA16F) ||
+    if (!physGrad.Allocate(w, h, GL_RGBA32F) || !physNbr.Allocate(w, h, GL_RGBA32F) ||
         !physGradBoth.Attach(physGrad, physNbr))
     {
         ReleasePhysicsTargets();

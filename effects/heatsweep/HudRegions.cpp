@@ -81,11 +81,12 @@ float BrandW(const HudInputs& in, int k)
     return k >= 0 && k < std::min(in.brandLines, kMaxRows) ? in.brandWidth[k] : 0.0f;
 }
 
-// scaleMarks: the two bars with their ticks, 0.07 to 0.89 high.
-void PlaceScales(Placer& p)
+// scaleMarks: the two bars with their ticks, 0.07 to 0.89 high; the ticks'
+// coverage reaches half a pixel past their inner ends.
+void PlaceScales(Placer& p, float px)
 {
-    p.Add(0.02, 0.07, 0.046, 0.89);
-    p.Add(p.A - 0.046, 0.07, p.A - 0.02, 0.89);
+    p.Add(0.02, 0.07, 0.046 + 0.5 * px, 0.89);
+    p.Add(p.A - 0.046 - 0.5 * px, 0.07, p.A - 0.02, 0.89);
 }
 
 // captionMarks: the caption rows, the logo after the fourth, the rule.
@@ -116,8 +117,9 @@ void PlaceCaptions(const HudInputs& in, Placer& p, float px)
         const double oy = ty + (h - lh) * 0.5f + in.logoPos[1] * h * 3.0f;
         p.Add(ox, oy, ox + lh * asp, oy + lh);
     }
+    // The rule's coverage reaches half a pixel past its ends and edges.
     const double ry = ty - h * 0.35f;
-    p.Add(0.05, ry - 0.6 * px, A - 0.05, ry + 0.6 * px);
+    p.Add(0.05 - 0.5 * px, ry - 1.1 * px, A - 0.05 + 0.5 * px, ry + 1.1 * px);
 }
 
 // person and personMarks: frame, centre cross, head corners, tag with name
@@ -213,7 +215,7 @@ void PlaceHudRegions(const HudInputs& in, fx::MainRegionList& out)
 {
     Placer p(in, out);
     const float px = 1.0f / std::max(in.resolution[1], 1.0f);
-    if (in.bars > 0.0f) PlaceScales(p);
+    if (in.bars > 0.0f) PlaceScales(p, px);
     if (!(in.labels > 0.0f)) return;
     PlaceCaptions(in, p, px);
     BoxP boxes[kMaxPeople];

@@ -133,6 +133,17 @@ vec3 thermPink( float x )
 
 // --- HUD -------------------------------------------------------------------------
 
+// Share of a pixel px wide covered by a band of half width hw whose centre is
+// d away from the pixel's centre, across the band. Marks drawn with it have
+// no hard edge: a hard test of d against hw leaves a pixel whose centre lies
+// on the edge, as some rows and columns do at some sizes, to the last bit of
+// the implementation's interpolation.
+float bandCover( float d, float hw, float px )
+{
+    float a = abs( d ) / px, r = hw / px;
+    return clamp( min( 0.5, r - a ) - max( -0.5, -r - a ), 0.0, 1.0 );
+}
+
 // Temperature scales down both sides, ticks on their inner side: the left one
 // purple at the bottom to yellow at the top, the right one the other way.
 void scaleMarks( inout vec4 hud, vec2 Pu, float A, float px )
@@ -151,8 +162,8 @@ void scaleMarks( inout vec4 hud, vec2 Pu, float A, float px )
             hudMark( hud, c, min( Bars * 1.43, 1.0 ) );
         }
         float tick = abs( q.y - 0.041 * floor( q.y / 0.041 + 0.5 ) );
-        if( tick <= 0.7 * px && abs( q.x - ( sd == 0 ? 0.021 : -0.007 ) ) <= 0.005 )
-            hudMark( hud, vec3( 0.8 ), 0.7 * Bars );
+        float across = bandCover( q.x - ( sd == 0 ? 0.021 : -0.007 ), 0.005, px );
+        if( across > 0.0 ) hudMark( hud, vec3( 0.8 ), 0.7 * Bars * across * bandCover( tick, 0.7 * px, px ) );
     }
 }
 
@@ -297,8 +308,8 @@ void captionMarks( inout vec4 hud, vec2 Pu, float A, float px )
     }
     hudMark( hud, vec3( 0.94 ), ink * Labels );
     hud = over( brandLogoAfter( Pu, vec2( A * 0.64, ty ), h, brandW( 3 ) * h ) * Labels, hud );
-    if( abs( Pu.y - ( ty - h * 0.35 ) ) <= 0.6 * px && Pu.x >= 0.05 && Pu.x <= A - 0.05 )
-        hudMark( hud, vec3( 0.8 ), 0.35 * Labels );
+    float rule = bandCover( Pu.y - ( ty - h * 0.35 ), 0.6 * px, px ) * bandCover( Pu.x - A * 0.5, A * 0.5 - 0.05, px );
+    if( rule > 0.0 ) hudMark( hud, vec3( 0.8 ), 0.35 * Labels * rule );
 }
 
 void main()

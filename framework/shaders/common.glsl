@@ -78,7 +78,25 @@ vec3 straightOf( vec4 c ) { return c.a > 1e-4 ? c.rgb / c.a : vec3( 0.0 ); }
 
 // --- access ------------------------------------------------------------------
 
-vec4 srcPM( vec2 p ) { return texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV ); }
+// The input at p, filtered bilinearly here in float. The input is 8-bit, and a
+// filtered read of it keeps as many bits of the weights as the implementation
+// likes (llvmpipe keeps 8): between texel centres, as a displaced look reads,
+// that moves a colour by up to 1/512 of its step to the next texel, which a
+// steep key such as the luma key makes a visible difference. Texels past the
+// visible part (the host's padding, whose content is not ours) are never read.
+vec4 srcPM( vec2 p )
+{
+    vec2 size = vec2( textureSize( inputTexture, 0 ) );
+    ivec2 hi = max( ivec2( floor( maxUV * size + 0.5 ) ) - 1, ivec2( 0 ) );
+    vec2 f = clamp( p, 0.0, 1.0 ) * maxUV * size - 0.5;
+    vec2 i = floor( f );
+    vec2 w = f - i;
+    ivec2 p0 = clamp( ivec2( i ), ivec2( 0 ), hi );
+    ivec2 p1 = clamp( ivec2( i ) + 1, ivec2( 0 ), hi );
+    vec4 bottom = mix( texelFetch( inputTexture, p0, 0 ), texelFetch( inputTexture, ivec2( p1.x, p0.y ), 0 ), w.x );
+    vec4 top = mix( texelFetch( inputTexture, ivec2( p0.x, p1.y ), 0 ), texelFetch( inputTexture, p1, 0 ), w.x );
+    return mix( bottom, top, w.y );
+}
 vec3 srcRGB( vec2 p ) { return straightOf( srcPM( p ) ); }
 vec4 field( vec2 p ) { return texture( maskField, clamp( p, 0.0, 1.0 ) ); }
 vec4 motionAt( vec2 p ) { return texture( motionField, clamp( p, 0.0, 1.0 ) ); }
@@ -153,34 +171,49 @@ vec2 fieldGrad( vec2 p, int ch )
 }
 
 // --- hashing and noise -------------------------------------------------------
+// The hashes take the fraction of products in the thousands, so one rounding
+// more or less moves a hash whose product lies near a whole number from about
+// 1 to about 0. An implementation may fuse a multiply and an add into one
+// rounding, and may sum a dot product in any order; here every step is
+// precise and every sum written out, so that each operation rounds once, in
+// the order written, on every implementation.
+
+float hashDot( vec3 a, vec3 b )
+{
+    precise float d = a.x * b.x + a.y * b.y + a.z * b.z;
+    return d;
+}
 
 float hash11( float p )
 {
-    p = fract( p * 0.1031 );
-    p *= p + 33.33;
-    p *= p + p;
-    return fract( p );
+    precise float q = fract( p * 0.1031 );
+    q *= q + 33.33;
+    q *= q + q;
+    return fract( q );
 }
 
 float hash21( vec2 p )
 {
-    vec3 p3 = fract( p.xyx * 0.1031 );
-    p3 += dot( p3, p3.yzx + 33.33 );
-    return fract( ( p3.x + p3.y ) * p3.z );
+    precise vec3 p3 = fract( p.xyx * 0.1031 );
+    p3 += hashDot( p3, p3.yzx + 33.33 );
+    precise float h = ( p3.x + p3.y ) * p3.z;
+    return fract( h );
 }
 
 vec2 hash22( vec2 p )
 {
-    vec3 p3 = fract( p.xyx * vec3( 0.1031, 0.1030, 0.0973 ) );
-    p3 += dot( p3, p3.yzx + 33.33 );
-    return fract( ( p3.xx + p3.yz ) * p3.zy );
+    precise vec3 p3 = fract( p.xyx * vec3( 0.1031, 0.1030, 0.0973 ) );
+    p3 += hashDot( p3, p3.yzx + 33.33 );
+    precise vec2 h = ( p3.xx + p3.yz ) * p3.zy;
+    return fract( h );
 }
 
 vec3 hash32( vec2 p )
 {
-    vec3 p3 = fract( p.xyx * vec3( 0.1031, 0.1030, 0.0973 ) );
-    p3 += dot( p3, p3.yxz + 33.33 );
-    return fract( ( p3.xxy + p3.yzz ) * p3.zyx );
+    precise vec3 p3 = fract( p.xyx * vec3( 0.1031, 0.1030, 0.0973 ) );
+    p3 += hashDot( p3, p3.yxz + 33.33 );
+    precise vec3 h = ( p3.xxy + p3.yzz ) * p3.zyx;
+    return fract( h );
 }
 
 // Value noise, 0..1.

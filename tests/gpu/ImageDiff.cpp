@@ -31,6 +31,20 @@ int MaxChannelDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return worst;
 }
 
+size_t PixelsOver(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance)
+{
+    if (a.size() != b.size()) return std::max(a.size(), b.size()) / 4;
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+    {
+        bool over = false;
+        for (size_t c = 0; c < 4; ++c)
+            over = over || std::abs(int(a[i + c]) - int(b[i + c])) > tolerance;
+        n += over ? 1 : 0;
+    }
+    return n;
+}
+
 std::string WriteComparison(const std::string& name, const std::vector<uint8_t>& actual,
                             const std::vector<uint8_t>& expected, int w, int h)
 {

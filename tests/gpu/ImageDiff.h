@@ -3,6 +3,7 @@
 // expected and difference pictures are written as PNGs next to the test log
 // (FX_TEST_OUTPUT_DIR, default "test-output" in the working folder), and the
 // failure message names them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ namespace gputest
 // Largest per-channel difference between two bottom-up RGBA8 pictures of the
 // same size (256 when the sizes differ).
 int MaxChannelDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// Number of RGBA8 pixels with a channel that differs by more than `tolerance`
+// levels (every pixel of the larger picture when the sizes differ).
+size_t PixelsOver(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance);
 
 // Writes `<name>-actual.png`, `<name>-expected.png` and `<name>-diff.png`
 // (difference scaled ×16, alpha forced opaque) and returns the folder used.

@@ -3,9 +3,11 @@
 // hashed; on the renderer that recorded the table the hashes must match
 // exactly (a refactor must not move a single pixel). On another renderer
 // (llvmpipe may differ by a few levels across processors) the last frame of
-// each case is compared with its stored PNG within 3/255.
+// each case is compared with its stored PNG within 3/255. The table itself is
+// in GoldenTable.h.
 //
 // FX_GOLDEN_UPDATE=1 re-records tests/fixtures/golden/ from this machine.
+#include "GoldenTable.h"
 #include "GpuFixture.h"
 #include "ImageDiff.h"
 
@@ -22,29 +24,9 @@ namespace
 {
 const std::string kDir = std::string(FX_TEST_FIXTURES) + "/golden";
 
-struct GoldenCase
-{
-    const char* name;
-    fxhost::SceneAlpha alpha;
-    std::vector<std::string> sets; // "NAME=VALUE", as on the command line
-};
-
-const GoldenCase kCases[] = {
-    {"defaults", fxhost::SceneAlpha::Opaque, {}},
-    {"matte_person", fxhost::SceneAlpha::Matte, {"Scope=1"}},
-    {"labels_off", fxhost::SceneAlpha::Opaque, {"Labels=0"}},
-    {"scale_half", fxhost::SceneAlpha::Opaque, {"Render_Scale=3"}},
-    {"studio_volume", fxhost::SceneAlpha::Matte, {"Studio_3D=1", "Volume_3D=1", "Scope=1"}},
-    {"pixel_font_big", fxhost::SceneAlpha::Opaque, {"Font=0", "Text_Size=2"}},
-    {"motion_blobs_mix",
-     fxhost::SceneAlpha::Opaque,
-     {"Blob_Source=0", "Heat=1", "Mix=0.6", "Ghosts=1", "Max_Blobs=16"}},
-    {"luma_key_anton",
-     fxhost::SceneAlpha::Opaque,
-     {"Scope=1", "Mask_Source=1", "Background=0.3", "Font=1", "Inertia=2"}},
-};
-
-constexpr int kW = 320, kH = 180, kFrames = 16;
+using gputest::GoldenCase;
+const auto& kCases = gputest::kGoldenCases;
+constexpr int kW = gputest::kGoldenW, kH = gputest::kGoldenH, kFrames = gputest::kGoldenFrames;
 
 uint64_t Fnv(uint64_t h, const std::vector<uint8_t>& bytes)
 {
@@ -94,22 +76,14 @@ struct Result
 
 Result Render(const GoldenCase& c)
 {
-    gputest::Rig rig(gputest::HeatSweep(), kW, kH);
-    rig.dt = 1.0 / 30.0;
-    std::string err;
-    for (const std::string& s : c.sets)
-        EXPECT_TRUE(rig.inst->SetFromString(s, err)) << err;
-    fxhost::Scene scene(kW, kH, c.alpha);
     uint64_t h = 1469598103934665603ull;
     Result r;
-    for (int f = 0; f < kFrames; ++f)
-    {
-        scene.Draw(rig.t, rig.pixels.data());
-        rig.input.Upload(rig.pixels.data());
-        rig.Frame();
-        r.last = rig.ReadAll();
-        h = Fnv(h, r.last);
-    }
+    gputest::RenderGoldenCase(c,
+                              [&](int, const std::vector<uint8_t>& frame)
+                              {
+                                  r.last = frame;
+                                  h = Fnv(h, frame);
+                              });
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     r.hash = buf;

@@ -247,6 +247,14 @@ struct View
     double Px() const { return 1.0 / h; }
 };
 
+// Share of a pixel px wide covered by a band of half width hw whose centre is
+// d from the pixel's centre (the ticks and the rule are drawn with it).
+inline double BandCover(double d, double hw, double px)
+{
+    const double a = std::fabs(d) / px, r = hw / px;
+    return std::clamp(std::min(0.5, r - a) - std::max(-0.5, -r - a), 0.0, 1.0);
+}
+
 inline C3 BarColour(double tt)
 {
     return Mix(C3{0.42, 0.2, 0.95}, Mix(C3{0.95, 0.25, 0.6}, C3{1.0, 0.9, 0.2}, Smooth(0.5, 1, tt)),
@@ -262,9 +270,9 @@ inline void Scales(PM& hud, const View& v, double x, double y, double bars)
         if (qx > 0 && qx < 0.014 && qy > 0 && qy < 0.82)
             Mark(hud, BarColour(sd == 0 ? qy / 0.82 : 1 - qy / 0.82), std::min(bars * 1.43, 1.0));
         const double tick = std::fabs(qy - 0.041 * std::floor(qy / 0.041 + 0.5));
-        if (tick <= 0.7 * v.Px() && qy >= 0 && qy <= 0.82 &&
-            std::fabs(qx - (sd == 0 ? 0.021 : -0.007)) <= 0.005)
-            Mark(hud, Grey(0.8), 0.7 * bars);
+        const double cover = BandCover(tick, 0.7 * v.Px(), v.Px()) *
+                             BandCover(qx - (sd == 0 ? 0.021 : -0.007), 0.005, v.Px());
+        if (cover > 0 && qy >= 0 && qy <= 0.82) Mark(hud, Grey(0.8), 0.7 * bars * cover);
     }
 }
 
@@ -339,8 +347,9 @@ inline void Rule(PM& hud, const View& v, double x, double y, double labels, doub
 {
     if (labels <= 0) return;
     const double h = 0.036 * textSize, ty = 1 - 0.04 - 0.81 * h;
-    if (std::fabs(y - (ty - h * 0.35)) <= 0.6 * v.Px() && x >= 0.05 && x <= v.A() - 0.05)
-        Mark(hud, Grey(0.8), 0.35 * labels);
+    const double cover = BandCover(y - (ty - h * 0.35), 0.6 * v.Px(), v.Px()) *
+                         BandCover(x - v.A() * 0.5, v.A() * 0.5 - 0.05, v.Px());
+    if (cover > 0) Mark(hud, Grey(0.8), 0.35 * labels * cover);
 }
 
 // The whole HUD with empty text rows and no logo.

@@ -168,19 +168,31 @@ TEST_F(HeatSweepLook, TemperatureScalesAndTicks)
             EXPECT_NEAR(got.b, p.want.b * 255, 5);
             EXPECT_EQ(got.a, 255);
         }
-        // Ticks at coverage 0.49, 0.041 apart from q.y = 0 (row 18.4), inside
-        // each bar: left columns 10..11, right 467..469.
-        int ticks = 0;
+        // Ticks 0.041 apart from q.y = 0 (row 18.4), 1.4 pixels thick at
+        // coverage 0.49, drawn by their share of each row: inside each bar
+        // they fully cover left columns 10..11 and right 468..469, so a tick
+        // there holds 0.49 x 1.4 of a row in all, the first and last (cut by
+        // the bar's ends) less. Grey 0.8, the same rows on both sides.
+        std::vector<double> inks;
+        bool inTick = false;
         for (int y = 0; y < kH; ++y)
         {
             const Rgba l = rig->At(10, y), r = rig->At(468, y);
-            if (l.a == 0) continue;
-            ++ticks;
-            EXPECT_NEAR(l.a, 0.49 * 255, 1) << y;
-            EXPECT_NEAR(l.r, 0.8 * 0.49 * 255, 1) << y;
             EXPECT_EQ(r.a, l.a) << y;
+            if (l.a == 0)
+            {
+                inTick = false;
+                continue;
+            }
+            if (!inTick) inks.push_back(0.0);
+            inTick = true;
+            inks.back() += l.a / 255.0;
+            EXPECT_LE(l.a, std::lround(0.49 * 255)) << y;
+            EXPECT_NEAR(l.r, 0.8 * l.a, 1) << y;
         }
-        EXPECT_GE(ticks, 21); // 21 ticks, some two rows thick
+        ASSERT_EQ(inks.size(), 21u); // 21 ticks
+        for (size_t i = 1; i + 1 < inks.size(); ++i)
+            EXPECT_NEAR(inks[i], 0.49 * 1.4, 0.02) << "tick " << i;
     }
     // With Bars 0 there is nothing left at all.
     std::vector<uint8_t> all = rig->ReadAll();

@@ -29,7 +29,10 @@ const PaddingScene kScenes[] = {
 
 constexpr int kW = 320, kH = 180, kFrames = 12;
 
-int RoundUp(int n, int step) { return (n + step - 1) / step * step; }
+int RoundUp(int n, int step)
+{
+    return (n + step - 1) / step * step;
+}
 int PowerOfTwo(int n)
 {
     int p = 1;
@@ -122,8 +125,8 @@ TEST(InputPadding, FramesDoNotDependOnTheTexturesHardwareSize)
                 {
                     gputest::WriteComparison(std::string("padding-") + s.name, padded[f],
                                              unpadded[f], kW, kH);
-                    ADD_FAILURE() << "frame " << f << " differs by up to " << diff
-                                  << " levels, in " << over << " pixels by more than one, at"
+                    ADD_FAILURE() << "frame " << f << " differs by up to " << diff << " levels, in "
+                                  << over << " pixels by more than one, at"
                                   << WhereOver(padded[f], unpadded[f]);
                     break;
                 }
