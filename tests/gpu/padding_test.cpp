@@ -102,13 +102,11 @@ int PixelsOver(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int
 }
 } // namespace
 
-// The HUD and the analysis fields do not depend on the padding at all; what
-// is left is the rounding of the picture's own samples (texture coordinate
-// times maxUV), at most one level. A soft luma key can magnify such a level
-// in a rare pixel, so a few pixels of a frame may differ by up to three.
+// The HUD, the analysis fields and the texels read do not depend on the
+// padding at all; what is left is the rounding of a texture coordinate times
+// maxUV, at most one level.
 TEST(InputPadding, FramesDoNotDependOnTheTexturesHardwareSize)
 {
-    const int rare = kW * kH / 10000; // 0.01 % of the pixels
     for (const PaddingScene& s : kScenes)
     {
         SCOPED_TRACE(s.name);
@@ -121,7 +119,7 @@ TEST(InputPadding, FramesDoNotDependOnTheTexturesHardwareSize)
             {
                 const int diff = gputest::MaxChannelDiff(padded[f], unpadded[f]);
                 const int over = PixelsOver(padded[f], unpadded[f], 1);
-                if (diff > 3 || over > rare)
+                if (diff > 1)
                 {
                     gputest::WriteComparison(std::string("padding-") + s.name, padded[f],
                                              unpadded[f], kW, kH);
