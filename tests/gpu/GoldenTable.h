@@ -44,18 +44,20 @@ inline const GoldenCase kGoldenCases[] = {
 
 constexpr int kGoldenW = 320, kGoldenH = 180, kGoldenFrames = 16;
 
-// Runs every frame of case c through the entry point (unpadded input, as
-// current hosts hand it) and hands each read-back picture to onFrame.
+// Runs `frames` frames of case c through the entry point and hands each
+// read-back picture to onFrame. The input is unpadded, as current hosts hand
+// it, unless padX / padY texels of padding are asked for.
 inline void RenderGoldenCase(const GoldenCase& c,
-                             const std::function<void(int, const std::vector<uint8_t>&)>& onFrame)
+                             const std::function<void(int, const std::vector<uint8_t>&)>& onFrame,
+                             int frames = kGoldenFrames, int padX = 0, int padY = 0)
 {
-    Rig rig(HeatSweep(), kGoldenW, kGoldenH);
+    Rig rig(HeatSweep(), kGoldenW, kGoldenH, padX, padY);
     rig.dt = 1.0 / 30.0;
     std::string err;
     for (const std::string& s : c.sets)
         EXPECT_TRUE(rig.inst->SetFromString(s, err)) << err;
     fxhost::Scene scene(kGoldenW, kGoldenH, c.alpha);
-    for (int f = 0; f < kGoldenFrames; ++f)
+    for (int f = 0; f < frames; ++f)
     {
         scene.Draw(rig.t, rig.pixels.data());
         rig.input.Upload(rig.pixels.data());

@@ -1,24 +1,15 @@
 // The input texture's hardware size is the host's business: the same picture
 // handed unpadded, padded to a multiple of 64, padded to a power of two and
 // padded by an odd amount must give the same frames through the entry point.
-#include "GpuFixture.h"
+#include "GoldenTable.h"
 #include "ImageDiff.h"
-
-#include "core/Scene.h"
 
 #include <string>
 #include <vector>
 
 namespace
 {
-struct PaddingScene
-{
-    const char* name;
-    fxhost::SceneAlpha alpha;
-    std::vector<std::string> sets;
-};
-
-const PaddingScene kScenes[] = {
+const gputest::GoldenCase kScenes[] = {
     {"defaults", fxhost::SceneAlpha::Opaque, {}},
     {"luma_key", fxhost::SceneAlpha::Opaque, {"Scope=1", "Mask_Source=1", "Inertia=2"}},
     {"scale_half", fxhost::SceneAlpha::Opaque, {"Render_Scale=3"}},
@@ -27,7 +18,7 @@ const PaddingScene kScenes[] = {
      {"Scope=1", "Debris=1", "Material=1", "Studio_3D=1", "Volume_3D=1"}},
 };
 
-constexpr int kW = 320, kH = 180, kFrames = 12;
+constexpr int kW = gputest::kGoldenW, kH = gputest::kGoldenH, kFrames = 12;
 
 int RoundUp(int n, int step)
 {
@@ -53,22 +44,12 @@ const Padding kPaddings[] = {
     {"odd 13x7", 13, 7},
 };
 
-std::vector<std::vector<uint8_t>> Render(const PaddingScene& s, int padX, int padY)
+std::vector<std::vector<uint8_t>> Render(const gputest::GoldenCase& s, int padX, int padY)
 {
-    gputest::Rig rig(gputest::HeatSweep(), kW, kH, padX, padY);
-    rig.dt = 1.0 / 30.0;
-    std::string err;
-    for (const std::string& set : s.sets)
-        EXPECT_TRUE(rig.inst->SetFromString(set, err)) << err;
-    fxhost::Scene scene(kW, kH, s.alpha);
     std::vector<std::vector<uint8_t>> frames;
-    for (int f = 0; f < kFrames; ++f)
-    {
-        scene.Draw(rig.t, rig.pixels.data());
-        rig.input.Upload(rig.pixels.data());
-        rig.Frame();
-        frames.push_back(rig.ReadAll());
-    }
+    gputest::RenderGoldenCase(
+        s, [&](int, const std::vector<uint8_t>& frame) { frames.push_back(frame); }, kFrames, padX,
+        padY);
     return frames;
 }
 
@@ -88,18 +69,6 @@ std::string WhereOver(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return out;
 }
 
-int PixelsOver(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int levels)
-{
-    int n = 0;
-    for (size_t i = 0; i + 3 < a.size(); i += 4)
-        for (size_t c = 0; c < 4; ++c)
-            if (std::abs(a[i + c] - b[i + c]) > levels)
-            {
-                ++n;
-                break;
-            }
-    return n;
-}
 } // namespace
 
 // The HUD, the analysis fields and the texels read do not depend on the
@@ -107,7 +76,7 @@ int PixelsOver(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int
 // maxUV, at most one level.
 TEST(InputPadding, FramesDoNotDependOnTheTexturesHardwareSize)
 {
-    for (const PaddingScene& s : kScenes)
+    for (const gputest::GoldenCase& s : kScenes)
     {
         SCOPED_TRACE(s.name);
         const auto unpadded = Render(s, 0, 0);
@@ -118,7 +87,7 @@ TEST(InputPadding, FramesDoNotDependOnTheTexturesHardwareSize)
             for (int f = 0; f < kFrames; ++f)
             {
                 const int diff = gputest::MaxChannelDiff(padded[f], unpadded[f]);
-                const int over = PixelsOver(padded[f], unpadded[f], 1);
+                const size_t over = gputest::PixelsOver(padded[f], unpadded[f], 1);
                 if (diff > 1)
                 {
                     gputest::WriteComparison(std::string("padding-") + s.name, padded[f],
