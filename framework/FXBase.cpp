@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace fx
 {
@@ -23,25 +24,6 @@ bool DemoClock()
         return found;
     }();
     return on;
-}
-
-bool CompilePass(ffglex::FFGLShader& program, const char* resource)
-{
-    std::string_view text = fxres::Text(resource);
-    if (text.empty()) return false;
-    return program.Compile(ffglex::kPassVertexShader, std::string(text));
-}
-
-// A variant of a pass program: `switches` (whole lines) after its #version line.
-bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const char* switches)
-{
-    std::string_view text = fxres::Text(resource);
-    const size_t eol = text.find('\n');
-    if (eol == std::string_view::npos) return false;
-    std::string full(text.substr(0, eol + 1));
-    full += switches;
-    full += text.substr(eol + 1);
-    return program.Compile(ffglex::kPassVertexShader, full);
 }
 
 // The input stabiliser's variants, by whether the input is read filtered,
@@ -152,11 +134,22 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
     if (leanWanted) leanProgram.SetText(BuildMainText(source, lean));
     if (regionMarks)
     {
+        // The base programs leave the screen logo to the regions too.
         MainSwitches base = sw;
         base.regionMarks = false;
+        base.brand = false;
         baseProgram.SetText(BuildMainText(source, base));
         lean.regionMarks = false;
-        if (leanWanted) leanBaseProgram.SetText(BuildMainText(source, lean));
+        lean.brand = false;
+        if (leanWanted && genericInertia)
+        {
+            lean.inertiaRead = MainSwitches::InertiaRead::taps;
+            leanBaseProgram.SetText(BuildMainText(source, lean));
+            lean.inertiaRead = MainSwitches::InertiaRead::field;
+            leanBaseField.SetText(BuildMainText(source, lean));
+        }
+        else if (leanWanted)
+            leanBaseProgram.SetText(BuildMainText(source, lean));
     }
     if (prePass) preText = BuildPreText(source);
     if (stateMemory) stateText = BuildStateText(source);
@@ -186,8 +179,11 @@ bool FXBase::OnGLInit()
     if (!CompilePass(fieldStabProgram, "pass_fieldstab.glsl")) return false;
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
     // Without these the full program draws (everywhere, for the base ones).
-    for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
+    for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram, &leanBaseField})
         if (p->Wanted()) p->Compile(*this);
+    // Without the cells the taps draw everywhere. FX_MAIN_CELLS=0 in the
+    // environment keeps them off for an instance, to compare against.
+    if (leanBaseField.Ready() && fxplat::GetEnv("FX_MAIN_CELLS") != "0") cells.Compile();
     return true;
 }
 
@@ -235,6 +231,10 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     UpdateFrameDt();
     PhysicsPass(f);
     if (inertiaPrePass && f.params.inertia > 0.0f && inertiaField.Valid()) InertiaPass(f);
+    if (cells.Ready())
+        cells.Reach({physField.Newest().Texture(), recordedFieldW, recordedFieldH,
+                     static_cast<float>(f.host.h) / static_cast<float>(std::max(1, f.host.w))},
+                    quad);
     PassTiming::Mark("inertia");
     AfterAnalysis();
     PassTiming::Mark("analysis");
@@ -738,30 +738,81 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
     leanUsed = leanProgram.Ready() && LeanProgram::LooksOff(*this);
     const ffglex::FFGLShader& prog = leanUsed ? leanProgram.Program() : shader;
     // With region marks: first the program without them over the whole target.
-    const LeanProgram& base = leanUsed ? leanBaseProgram : baseProgram;
+    const LeanProgram& base = BaseProgram(f, b);
     const bool split = regionMarks && base.Ready();
-    const PassTarget target =
-        scaled ? PassTarget(*scaled).Cleared() : PassTarget::Host(f.hostFbo, f.host);
-    PassScope pass(target, split ? base.Program() : prog, b.inputs);
-    if (split)
+    const bool inCells = split && CellsWanted(f, b);
+    if (inCells) cells.Classify(quad);
+    const PassTarget target = inCells  ? cells.Target()
+                              : scaled ? PassTarget(*scaled).Cleared()
+                                       : PassTarget::Host(f.hostFbo, f.host);
     {
-        base.Use(*this, bpm, barPhase);
-        SetMainUniforms(base.Program(), f, b);
-        quad.Draw();
-        glUseProgram(prog.GetGLID());
-        SetInputSamplers(prog, b.inputs);
+        PassScope pass(target, split ? base.Program() : prog, b.inputs);
+        const ffglex::FFGLShader* drawn[3] = {&prog, split ? &base.Program() : nullptr, nullptr};
+        if (inCells)
+        {
+            DrawBaseCells(f, b);
+            drawn[2] = &leanBaseField.Program();
+        }
+        else if (split)
+        {
+            base.Use(*this, bpm, barPhase);
+            SetMainUniforms(base.Program(), f, b);
+            quad.Draw();
+        }
+        if (split)
+        {
+            glUseProgram(prog.GetGLID());
+            SetInputSamplers(prog, b.inputs);
+        }
+        if (leanUsed) leanProgram.Use(*this, bpm, barPhase);
+        SetMainUniforms(prog, f, b);
+        bool drawnFull = true;
+        if (regionMarks)
+            drawnFull = DrawRegionMarks(prog, target.viewport, split);
+        else
+            quad.Draw();
+        if (!drawnFull) drawn[0] = nullptr;
+        if (!otherProgramDrawn) WarmOtherMainPrograms(f, b, drawn, inCells);
+        AfterMainDraw();
+        if (brandOverlay) EndBrandDraw();
     }
-    if (leanUsed) leanProgram.Use(*this, bpm, barPhase);
-    SetMainUniforms(prog, f, b);
-    bool drawn = true;
-    if (regionMarks)
-        drawn = DrawRegionMarks(prog, target.viewport, split);
-    else
-        quad.Draw();
-    if (!otherProgramDrawn)
-        WarmOtherMainPrograms(f, b, drawn ? &prog : nullptr, split ? &base.Program() : nullptr);
-    AfterMainDraw();
-    if (brandOverlay) EndBrandDraw();
+    if (inCells) cells.CopyTo(f.hostFbo, f.host);
+}
+
+const LeanProgram& FXBase::BaseProgram(const FrameContext& f, const MainBindings& b) const
+{
+    if (!leanUsed) return baseProgram;
+    // The program without the taps where none are read: with the inertia
+    // field made at field size, or with Inertia at 0.
+    if (leanBaseField.Ready() && (b.inertiaBound || !(f.params.inertia > 0.0f)))
+        return leanBaseField;
+    return leanBaseProgram;
+}
+
+bool FXBase::CellsWanted(const FrameContext& f, const MainBindings& b)
+{
+    // Cells only pay where the taps are read, and they draw into a target of
+    // their own that is copied into the host's framebuffer afterwards.
+    return leanUsed && leanBaseField.Ready() && leanBaseProgram.Ready() && !b.inertiaBound &&
+           f.params.inertia > 0.0f && b.scaled == nullptr && cells.ReachValid() &&
+           InertiaCells::HostTakesCopy(f.hostFbo) && cells.TargetFor(f.host.w, f.host.h);
+}
+
+void FXBase::DrawBaseCells(const FrameContext& f, const MainBindings& b)
+{
+    // Where the look cannot move, the program without the taps: its inertia
+    // unit is empty and reads no displacement, as the taps' faded mean gives.
+    InertiaCells::StillCells();
+    leanBaseField.Use(*this, bpm, barPhase);
+    SetInputSamplers(leanBaseField.Program(), b.inputs);
+    SetMainUniforms(leanBaseField.Program(), f, b);
+    quad.Draw();
+    InertiaCells::MovingCells();
+    leanBaseProgram.Use(*this, bpm, barPhase);
+    SetInputSamplers(leanBaseProgram.Program(), b.inputs);
+    SetMainUniforms(leanBaseProgram.Program(), f, b);
+    quad.Draw();
+    InertiaCells::EndCells();
 }
 
 void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
@@ -771,7 +822,10 @@ void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
     b.inputs.Add(MainInput(kUnitMaskField, stabField.Newest().Texture()));
     if (motionFieldPass) b.inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
     b.inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
-    if (b.inertiaBound) b.inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
+    if (b.inertiaBound)
+        b.inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
+    else if (genericInertia)
+        b.inputs.Add(MainInput(kUnitInertiaField, 0)); // read as no displacement
     // A service without its texture this frame (not allocated yet, or its
     // allocation failed) leaves its unit empty, so its sampler reads
     // (0, 0, 0, 1) instead of whatever unit 0 holds.
@@ -821,6 +875,7 @@ bool FXBase::DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp,
 {
     regions.Begin(vp.w, vp.h);
     MainRegions(prog, regions);
+    if (split && brandOverlay) BrandRegions(regions);
     const GLint bitsAt = prog.Location("fxRegionBits");
     if (!split)
     {
@@ -842,8 +897,7 @@ bool FXBase::DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp,
 }
 
 void FXBase::WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
-                                   const ffglex::FFGLShader* drawn,
-                                   const ffglex::FFGLShader* drawnBase)
+                                   const ffglex::FFGLShader* const (&drawn)[3], bool cellsDrawn)
 {
     // Once per GL lifetime, each main program not in use draws one pixel into
     // a scratch target with the same bindings, so that a renderer that
@@ -852,21 +906,24 @@ void FXBase::WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
     otherProgramDrawn = true;
     if (!leanProgram.Ready() && !baseProgram.Ready()) return; // only the full program exists
     if (!warmTarget.Valid() && !warmTarget.Allocate(1, 1, GL_RGBA8)) return;
-    if (&shader != drawn && &shader != drawnBase)
+    const auto wasDrawn = [&](const ffglex::FFGLShader& p)
+    { return std::find(std::begin(drawn), std::end(drawn), &p) != std::end(drawn); };
+    if (!wasDrawn(shader))
     {
         PassScope warm(PassTarget(warmTarget), shader, b.inputs);
         SetMainUniforms(shader, f, b);
         quad.Draw();
     }
-    for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
+    for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram, &leanBaseField})
     {
         const ffglex::FFGLShader& other = p->Program();
-        if (!p->Ready() || &other == drawn || &other == drawnBase) continue;
+        if (!p->Ready() || wasDrawn(other)) continue;
         PassScope warm(PassTarget(warmTarget), other, b.inputs);
         p->Use(*this, bpm, barPhase);
         SetMainUniforms(other, f, b);
         quad.Draw();
     }
+    if (!cellsDrawn) cells.Warm(warmTarget, quad);
 }
 
 void FXBase::DebrisStage(const FrameContext& f, const DebrisParams& p)
@@ -1006,6 +1063,8 @@ void FXBase::ReleaseGL()
     leanProgram.Release();
     baseProgram.Release();
     leanBaseProgram.Release();
+    leanBaseField.Release();
+    cells.ReleaseGL();
     leanUsed = false;
     otherProgramDrawn = false;
     warmTarget.Release();

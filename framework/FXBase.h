@@ -20,6 +20,7 @@
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
+#include "framework/cells/InertiaCells.h"
 #include "framework/debris/DebrisLayer.h"
 #include "framework/debris/DebrisParams.h"
 
@@ -74,6 +75,9 @@ class FXBase : public ffglqs::Effect
     virtual void AfterAnalysis() {}
     virtual void SetBrandUniforms(const ffglex::FFGLShader&) {}
     virtual void EndBrandDraw() {}
+    // Regions of the main pass where the brand layer draws on the screen (its
+    // screen logo): the programs without region marks leave it out.
+    virtual void BrandRegions(MainRegionList& /*out*/) {}
     // The regions of this frame's main pass on a target of out.Width() x
     // out.Height() pixels, from the uniforms already set on `program`. Every
     // pixel where a region mark can show must lie in a region.
@@ -159,10 +163,17 @@ class FXBase : public ffglqs::Effect
     // with every region's bits when the program without them is missing.
     // False when there was no region to draw.
     bool DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split);
-    // Main programs not drawn this frame (drawn and drawnBase may be null).
+    // The program without the region marks for this frame.
+    const LeanProgram& BaseProgram(const FrameContext& f, const MainBindings& b) const;
+    // Whether the base draws in cells (InertiaCells) this frame.
+    bool CellsWanted(const FrameContext& f, const MainBindings& b);
+    // The base in cells: without the inertia taps where they cannot move the
+    // look, with them elsewhere. Leaves the moving cells' program in use.
+    void DrawBaseCells(const FrameContext& f, const MainBindings& b);
+    // Main programs not drawn this frame (entries of drawn may be null), and
+    // the cells' classifying program unless it drew.
     void WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
-                               const ffglex::FFGLShader* drawn,
-                               const ffglex::FFGLShader* drawnBase);
+                               const ffglex::FFGLShader* const (&drawn)[3], bool cellsDrawn);
     void BlitPass(const FrameContext& f, const RenderTarget& scaled);
     // The "debris" stage, after the main pass drew into the debris target.
     void DebrisStage(const FrameContext& f, const DebrisParams& p);
@@ -213,6 +224,10 @@ class FXBase : public ffglqs::Effect
     bool leanUsed = false;
     // The full and the lean main program without the region marks.
     LeanProgram baseProgram, leanBaseProgram;
+    // With generic inertia, leanBaseProgram reads only the taps and this one
+    // only the inertia field: the lean base where no taps are read.
+    LeanProgram leanBaseField;
+    InertiaCells cells;
     MainRegionList regions;
     bool otherProgramDrawn = false;
     RenderTarget warmTarget; // one pixel: the first draw of the main program not in use

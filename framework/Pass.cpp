@@ -1,7 +1,30 @@
 #include "framework/Pass.h"
 
+#include "framework/Resources.h"
+
+#include <string>
+
 namespace fx
 {
+bool CompilePass(ffglex::FFGLShader& program, const char* resource)
+{
+    std::string_view text = fxres::Text(resource);
+    if (text.empty()) return false;
+    return program.Compile(ffglex::kPassVertexShader, std::string(text));
+}
+
+// A variant of a pass program: `switches` (whole lines) after its #version line.
+bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const char* switches)
+{
+    std::string_view text = fxres::Text(resource);
+    const size_t eol = text.find('\n');
+    if (eol == std::string_view::npos) return false;
+    std::string full(text.substr(0, eol + 1));
+    full += switches;
+    full += text.substr(eol + 1);
+    return program.Compile(ffglex::kPassVertexShader, full);
+}
+
 Viewport Viewport::Current()
 {
     GLint vp[4] = {0, 0, 0, 0};

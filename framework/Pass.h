@@ -117,6 +117,11 @@ void RunPass(const PassTarget& target, const ffglex::FFGLShader& program,
     quad.Draw();
 }
 
+// Compiles a pass program from its resource, with the pass vertex shader.
+bool CompilePass(ffglex::FFGLShader& program, const char* resource);
+// A variant of a pass program: `switches` (whole lines) after its #version line.
+bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const char* switches);
+
 // A pass with no uniforms besides its samplers.
 inline void RunPass(const PassTarget& target, const ffglex::FFGLShader& program,
                     const ffglex::FFGLScreenQuad& quad, const PassInputs& inputs)

@@ -16,6 +16,8 @@
 #include "framework/Brand/fonts/FontLoad.h"
 #include "framework/Brand/loads/BackgroundLoads.h"
 #include "framework/Brand/logo/LogoState.h"
+#include "framework/Brand/logo/ScreenLogoBox.h"
+#include "framework/MainRegions.h"
 #include "framework/TextureUnits.h"
 
 #include <algorithm>
@@ -136,6 +138,20 @@ template <typename T> class Branded : public T
                     static_cast<float>(params.logoPlace), params.logoOpacity);
         program.Set("brandLogoPos", params.logoX, params.logoY, params.logoSize,
                     static_cast<float>(logo.height));
+    }
+
+    void BrandRegions(fx::MainRegionList& out) override
+    {
+        const fxbrand::BrandParams params = fxbrand::ReadBrandParams(*this);
+        fxbrand::LogoBox box;
+        const double h = out.Height();
+        if (h <= 0 ||
+            !fxbrand::ScreenLogoBox(logo.loaded, logo.aspect, params.logoPlace, params.logoX,
+                                    params.logoY, params.logoSize, out.Width() / h, box))
+            return;
+        // P units to pixels: one P unit is the target's height. Every person's
+        // bit: marks that reach the logo are drawn over it as everywhere.
+        out.Add(box.x0 * h, box.y0 * h, box.x1 * h, box.y1 * h, 2.0, out.AllBits());
     }
 
     void EndBrandDraw() override

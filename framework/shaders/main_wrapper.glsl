@@ -15,9 +15,14 @@ void main()
     if( Inertia > 0.0 )
     {
         vec2 Dm;
+#if FX_INERTIA_READ == 1
+        Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
+#else
+#if FX_INERTIA_READ == 0
         if( fxInertiaPre > 0.5 )
             Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
         else
+#endif
         {
             // Nine golden-angle taps; the centre counts twice.
             float aspYX = resolution.y / resolution.x;
@@ -30,6 +35,7 @@ void main()
             }
             Dm = sum / 10.0;
         }
+#endif
         float len = length( Dm );
         if( len > 0.02 ) Dm *= 0.02 / len;
         Dm *= smoothstep( 0.0015, 0.005, len );

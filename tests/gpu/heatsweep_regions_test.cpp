@@ -5,7 +5,7 @@
 // the whole picture (HEATBLOBS_WHOLE); their outputs must be byte-identical
 // for boxes of every kind: overlapping, off the edges, turned inside out,
 // tiny, fading at the 0.02 cut, with large ids, at every text size, with the
-// logo beside the captions, on an odd-sized output.
+// logo beside the captions or on the screen, on an odd-sized output.
 #include "HeatBlobsEnv.h"
 #include "heatsweep_ref.h"
 
@@ -121,6 +121,19 @@ TEST(HeatSweepRegions, HudInRegionsEqualsHudEverywhere)
           {0.3, 0.1, 0.5, 0.9, 1.0, -5}},
          {{"Bars", 0.0f}, {"Text_Size", 1.0f}, {"Labels", 1.0f}}},
         {"no labels", 6, RandomBlobs(3, 6), {{"Labels", 0.0f}, {"Bars", 0.7f}}},
+        // The screen logo is drawn in a region of its own.
+        {"screen logo top right, large",
+         8,
+         RandomBlobs(13, 8),
+         {{"Labels", 1.0f},
+          {"Logo_Place", 3.0f},
+          {"Logo_X", 0.0f},
+          {"Logo_Y", 0.0f},
+          {"Logo_Size", 2.5f}}},
+        {"screen logo centre, huge, pushed past the corner",
+         8,
+         RandomBlobs(17, 8),
+         {{"Logo_Place", 6.0f}, {"Logo_X", 0.45f}, {"Logo_Y", -0.45f}, {"Logo_Size", 4.0f}}},
     };
     RunSideBySide(640, 360, cases);
 }
@@ -130,6 +143,10 @@ TEST(HeatSweepRegions, OddSizeAndRenderScale)
     const std::vector<Case> cases = {
         {"odd size", 16, RandomBlobs(99, 16), {{"Labels", 1.0f}}},
         {"half render scale", 16, RandomBlobs(42, 16), {{"Render_Scale", 3.0f}}},
+        {"half render scale, screen logo bottom left",
+         16,
+         RandomBlobs(42, 16),
+         {{"Logo_Place", 4.0f}, {"Logo_Size", 3.0f}, {"Logo_X", 0.1f}}},
     };
     RunSideBySide(333, 187, cases);
 }
