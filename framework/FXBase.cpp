@@ -232,9 +232,10 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     PhysicsPass(f);
     if (inertiaPrePass && f.params.inertia > 0.0f && inertiaField.Valid()) InertiaPass(f);
     if (cells.Ready())
-        cells.Reach({physField.Newest().Texture(), recordedFieldW, recordedFieldH,
-                     static_cast<float>(f.host.h) / static_cast<float>(std::max(1, f.host.w))},
-                    quad);
+        cells.Reach(
+            {physField.Newest().Texture(), recordedFieldW, recordedFieldH,
+             static_cast<float>(renderSize.h) / static_cast<float>(std::max(1, renderSize.w))},
+            quad);
     PassTiming::Mark("inertia");
     AfterAnalysis();
     PassTiming::Mark("analysis");
@@ -776,7 +777,13 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
         AfterMainDraw();
         if (brandOverlay) EndBrandDraw();
     }
-    if (inCells) cells.CopyTo(f.hostFbo, f.host);
+    if (inCells)
+    {
+        if (scaled)
+            cells.CopyTo(scaled->Framebuffer(), Viewport{0, 0, scaled->Width(), scaled->Height()});
+        else
+            cells.CopyTo(f.hostFbo, f.host);
+    }
 }
 
 const LeanProgram& FXBase::BaseProgram(const FrameContext& f, const MainBindings& b) const
@@ -792,10 +799,15 @@ const LeanProgram& FXBase::BaseProgram(const FrameContext& f, const MainBindings
 bool FXBase::CellsWanted(const FrameContext& f, const MainBindings& b)
 {
     // Cells only pay where the taps are read, and they draw into a target of
-    // their own that is copied into the host's framebuffer afterwards.
-    return leanUsed && leanBaseField.Ready() && leanBaseProgram.Ready() && !b.inertiaBound &&
-           f.params.inertia > 0.0f && b.scaled == nullptr && cells.ReachValid() &&
-           InertiaCells::HostTakesCopy(f.hostFbo) && cells.TargetFor(f.host.w, f.host.h);
+    // their own that is copied afterwards into the main pass's target: the
+    // host's framebuffer, or the module's own scaled or debris target.
+    if (!(leanUsed && leanBaseField.Ready() && leanBaseProgram.Ready() && !b.inertiaBound &&
+          f.params.inertia > 0.0f && cells.ReachValid()))
+        return false;
+    if (b.scaled)
+        return b.scaled->Format() == GL_RGBA8 &&
+               cells.TargetFor(b.scaled->Width(), b.scaled->Height());
+    return InertiaCells::HostTakesCopy(f.hostFbo) && cells.TargetFor(f.host.w, f.host.h);
 }
 
 void FXBase::DrawBaseCells(const FrameContext& f, const MainBindings& b)

@@ -1,6 +1,7 @@
 #pragma once
 // Offscreen render targets: one framebuffer with one 2D colour texture
-// (RGBA8, RGBA16F or RGBA32F; linear filtering; clamped to the edge), a
+// (RGBA8, RGBA16F or RGBA32F; linear filtering; clamped to the edge) and
+// optionally a depth buffer, a
 // framebuffer that draws into two targets at once, the ping-pong pair of a
 // temporal pass, and its warm-up counter.
 //
@@ -23,7 +24,9 @@ class RenderTarget
     // Fails at once when a framebuffer is still held (release first). The
     // framebuffer bindings current before the call are restored. An incomplete
     // framebuffer releases everything and fails.
-    bool Allocate(int w, int h, GLenum format);
+    // withDepth adds a 24-bit depth buffer to the framebuffer; such a target
+    // is drawn into and copied, and its texture filters nearest.
+    bool Allocate(int w, int h, GLenum format, bool withDepth = false);
     // Idempotent; safe on a released target.
     void Release();
     // Clears to transparent black at (0, 0, width, height); restores the
@@ -44,6 +47,7 @@ class RenderTarget
     GLenum internalFormat = GL_RGBA8;
     GLuint fbo = 0;
     GLuint texture = 0;
+    GLuint depth = 0; // renderbuffer, with a depth buffer only
 };
 
 // One framebuffer with the textures of two equally sized targets on colour

@@ -8,7 +8,7 @@ namespace fx
 {
 namespace
 {
-constexpr int kBlock = 4;          // field texels per block side
+constexpr int kBlock = 4; // field texels per block side
 constexpr GLfloat kStillDepth = 0.25f;
 constexpr GLfloat kMovingDepth = 0.75f;
 } // namespace
@@ -38,11 +38,11 @@ void InertiaCells::Reach(const CellReachFrame& f, const ffglex::FFGLScreenQuad& 
     if (!ready || f.physTex == 0 || f.fieldW <= 0 || f.fieldH <= 0) return;
     if (!AllocateReach(f.fieldW, f.fieldH)) return;
     RunPass(blockMax, reachProgram[0], quad, {{"srcTex", f.physTex}},
-            [&](const ffglex::FFGLShader& p) {
-                glUniform2i(p.Location("fieldSize"), f.fieldW, f.fieldH);
-            });
+            [&](const ffglex::FFGLShader& p)
+            { glUniform2i(p.Location("fieldSize"), f.fieldW, f.fieldH); });
     RunPass(cells, reachProgram[1], quad, {{"srcTex", blockMax.Texture()}},
-            [&](const ffglex::FFGLShader& p) {
+            [&](const ffglex::FFGLShader& p)
+            {
                 glUniform2i(p.Location("fieldSize"), f.fieldW, f.fieldH);
                 p.Set("aspYX", f.aspYX);
             });
@@ -51,29 +51,9 @@ void InertiaCells::Reach(const CellReachFrame& f, const ffglex::FFGLScreenQuad& 
 
 bool InertiaCells::TargetFor(int w, int h)
 {
-    if (colour.Matches(w, h) && depth != 0) return true;
+    if (colour.Matches(w, h)) return true;
     colour.Release();
-    if (depth != 0) glDeleteRenderbuffers(1, &depth);
-    depth = 0;
-    if (!colour.Allocate(w, h, GL_RGBA8)) return false;
-    GLint prevRb = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &prevRb);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(prevRb));
-    bool complete = false;
-    {
-        ffglex::ScopedFBOBinding bind(colour.Framebuffer());
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    if (complete) return true;
-    ffgl::HostLog("inertia cells: main target %d x %d with depth could not be allocated", w, h);
-    colour.Release();
-    glDeleteRenderbuffers(1, &depth);
-    depth = 0;
-    return false;
+    return colour.Allocate(w, h, GL_RGBA8, true);
 }
 
 void InertiaCells::Classify(const ffglex::FFGLScreenQuad& quad)
@@ -116,7 +96,8 @@ bool InertiaCells::HostTakesCopy(GLuint hostFbo)
     GLenum attachment = static_cast<GLenum>(buffer);
     if (hostFbo == 0)
         attachment = buffer == GL_BACK || buffer == GL_BACK_LEFT ? GL_BACK_LEFT : GL_FRONT_LEFT;
-    const auto get = [&](GLenum name) {
+    const auto get = [&](GLenum name)
+    {
         GLint v = -1;
         glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, name, &v);
         return v;
@@ -144,7 +125,8 @@ void InertiaCells::CopyTo(GLuint hostFbo, const Viewport& host) const
 
 void InertiaCells::Warm(const RenderTarget& scratch, const ffglex::FFGLScreenQuad& quad)
 {
-    if (ready && cells.Valid()) RunPass(PassTarget(scratch), classProgram, quad, {{"cellTex", cells.Texture()}});
+    if (ready && cells.Valid())
+        RunPass(PassTarget(scratch), classProgram, quad, {{"cellTex", cells.Texture()}});
 }
 
 void InertiaCells::ReleaseGL()
@@ -154,8 +136,6 @@ void InertiaCells::ReleaseGL()
     blockMax.Release();
     cells.Release();
     colour.Release();
-    if (depth != 0) glDeleteRenderbuffers(1, &depth);
-    depth = 0;
     ready = false;
     reachValid = false;
 }

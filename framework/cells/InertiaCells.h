@@ -19,9 +19,9 @@ namespace fx
 {
 struct CellReachFrame
 {
-    GLuint physTex = 0;       // physics field: ba = spring displacement
+    GLuint physTex = 0; // physics field: ba = spring displacement
     int fieldW = 0, fieldH = 0;
-    float aspYX = 1.0f;       // main target height / width, as the taps use it
+    float aspYX = 1.0f; // main target height / width, as the taps use it
 };
 
 class InertiaCells
@@ -75,8 +75,7 @@ class InertiaCells
     ffglex::FFGLShader reachProgram[2];
     ffglex::FFGLShader classProgram;
     RenderTarget blockMax, cells; // the two reach stages
-    RenderTarget colour;          // main target, with the depth buffer below
-    GLuint depth = 0;
+    RenderTarget colour;          // main target, with its depth buffer
     bool ready = false;
     bool reachValid = false;
 };

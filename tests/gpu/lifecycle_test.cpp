@@ -375,8 +375,10 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
             return Owner::Instance;
         const TextureFacts f = FactsOf(name);
         if (kind == kTexture && f.minFilter == GL_LINEAR_MIPMAP_LINEAR) return Owner::Logo;
+        // The pooled target is the one the blit filters; an instance's own
+        // main target of the same size (the cells' one) filters nearest.
         for (const fx::Size& s : pooledSize)
-            if (f.w == s.w && f.h == s.h) return Owner::Pool;
+            if (f.w == s.w && f.h == s.h && f.minFilter == GL_LINEAR) return Owner::Pool;
         return Owner::Instance;
     };
     std::string err;

@@ -3,8 +3,8 @@
 // host's framebuffer. Every frame must be byte for byte what the program with
 // the taps gives everywhere (an instance started with FX_MAIN_CELLS=0), for
 // every golden case and for the switches that pick another program: Inertia
-// at 0 (no taps anywhere), the looks (the full programs), a render scale (a
-// target of the module's own) and a strong inertia on a keyed person.
+// at 0 (no taps anywhere), the looks (the full programs), a render scale and
+// debris (the module's own targets) and a strong inertia on a keyed person.
 #include "GoldenTable.h"
 
 #include <cstdlib>
@@ -20,6 +20,8 @@ std::vector<GoldenCase> Cases()
     cases.push_back({"inertia_off", fxhost::SceneAlpha::Opaque, {"Inertia=0"}});
     cases.push_back({"inertia_strong_matte", fxhost::SceneAlpha::Matte, {"Scope=1", "Inertia=2"}});
     cases.push_back({"volume_only", fxhost::SceneAlpha::Matte, {"Scope=1", "Volume_3D=0.5"}});
+    cases.push_back(
+        {"debris_solid", fxhost::SceneAlpha::Matte, {"Scope=1", "Material=3", "Debris=1"}});
     return cases;
 }
 
