@@ -824,7 +824,7 @@ void FXBase::DrawBaseCells(const FrameContext& f, const MainBindings& b)
     SetInputSamplers(leanBaseProgram.Program(), b.inputs);
     SetMainUniforms(leanBaseProgram.Program(), f, b);
     quad.Draw();
-    InertiaCells::EndCells();
+    cells.EndCells();
 }
 
 void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const

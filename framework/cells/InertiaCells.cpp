@@ -58,6 +58,12 @@ bool InertiaCells::TargetFor(int w, int h)
 
 void InertiaCells::Classify(const ffglex::FFGLScreenQuad& quad)
 {
+    // The quad's depth of 0.5 and the cells' depths hold in the full depth
+    // range without polygon offset; a host may have left either set.
+    glGetFloatv(GL_DEPTH_RANGE, savedRange);
+    savedOffset = glIsEnabled(GL_POLYGON_OFFSET_FILL);
+    glDepthRange(0.0, 1.0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
@@ -83,6 +89,8 @@ void InertiaCells::EndCells()
     glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
+    glDepthRange(savedRange[0], savedRange[1]);
+    if (savedOffset) glEnable(GL_POLYGON_OFFSET_FILL);
 }
 
 bool InertiaCells::HostTakesCopy(GLuint hostFbo)

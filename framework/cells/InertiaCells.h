@@ -48,12 +48,14 @@ class InertiaCells
     const RenderTarget& Colour() const { return colour; }
 
     // Writes the cell depth into the main target. Leaves the depth test on
-    // with depth writes off, ready for DrawStill and DrawMoving.
+    // with depth writes off, ready for StillCells and MovingCells, and the
+    // depth range full with no polygon offset until EndCells.
     void Classify(const ffglex::FFGLScreenQuad& quad);
     static void StillCells();  // depth test for the pixels without the taps
     static void MovingCells(); // depth test for the pixels with them
-    // Depth test off, writes on, function LESS: the frame's defaults.
-    static void EndCells();
+    // Depth test off, writes on, function LESS: the frame's defaults; the
+    // depth range and polygon offset as Classify found them.
+    void EndCells();
 
     // True when the host's framebuffer takes a copy of the main target exactly
     // as it would have taken the draws: single-sampled, 8-bit unsigned
@@ -78,5 +80,7 @@ class InertiaCells
     RenderTarget colour;          // main target, with its depth buffer
     bool ready = false;
     bool reachValid = false;
+    GLfloat savedRange[2] = {0.0f, 1.0f};
+    GLboolean savedOffset = GL_FALSE;
 };
 } // namespace fx

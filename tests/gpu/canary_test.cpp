@@ -2,11 +2,12 @@
 // program, a vertex array and buffers of its own, a foreign read framebuffer,
 // textures and sampler objects on every unit the plug-in uses and others,
 // another active unit, odd pixel-store settings, a pixel-unpack buffer too
-// small for any upload, and it switches on blending, scissor, depth, stencil,
-// culling of every face, line polygons and a partial colour mask. The plug-in
-// must set every binding it relies on, so its output is byte for byte the
-// output of a clean-state run, and on return the state hosts expect is back:
-// the defaults where hosts expect defaults, the host's own values elsewhere.
+// small for any upload, and it switches on blending, scissor, depth (with a
+// narrow depth range and polygon offset), stencil, culling of every face, line
+// polygons and a partial colour mask. The plug-in must set every binding it
+// relies on, so its output is byte for byte the output of a clean-state run,
+// and on return the state hosts expect is back: the defaults where hosts
+// expect defaults, the host's own values elsewhere.
 #include "GpuFixture.h"
 
 #include <array>
@@ -79,6 +80,13 @@ State Snapshot()
     s["scissor box"] = Ints(GL_SCISSOR_BOX, 4);
     s["polygon mode"] = Ints(GL_POLYGON_MODE, 2);
     s["clear colour"] = Colour(GL_COLOR_CLEAR_VALUE);
+    GLfloat range[2] = {0, 0}, offset[2] = {0, 0};
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &offset[0]);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &offset[1]);
+    s["depth range"] = {static_cast<GLint>(std::lround(range[0] * 1000.0f)),
+                        static_cast<GLint>(std::lround(range[1] * 1000.0f))};
+    s["polygon offset"] = {static_cast<GLint>(offset[0]), static_cast<GLint>(offset[1])};
     const std::pair<const char*, GLenum> caps[] = {
         {"blend", GL_BLEND},
         {"depth test", GL_DEPTH_TEST},
@@ -86,6 +94,7 @@ State Snapshot()
         {"stencil test", GL_STENCIL_TEST},
         {"cull face", GL_CULL_FACE},
         {"sRGB", GL_FRAMEBUFFER_SRGB},
+        {"polygon offset fill", GL_POLYGON_OFFSET_FILL},
     };
     for (const auto& [name, e] : caps)
         s[name] = {glIsEnabled(e)};
@@ -286,6 +295,9 @@ struct DirtyHost
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_NEVER);
         glDepthMask(GL_FALSE);
+        glDepthRange(0.2, 0.3);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4096.0f);
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_NEVER, 1, 0xFF);
         glEnable(GL_CULL_FACE);
@@ -320,8 +332,10 @@ struct DirtyHost
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         for (GLenum cap : {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE,
-                           GL_FRAMEBUFFER_SRGB})
+                           GL_FRAMEBUFFER_SRGB, GL_POLYGON_OFFSET_FILL})
             glDisable(cap);
+        glDepthRange(0.0, 1.0);
+        glPolygonOffset(0.0f, 0.0f);
         glBlendEquation(GL_FUNC_ADD);
         glBlendFunc(GL_ONE, GL_ZERO);
         glScissor(0, 0, vp[2], vp[3]);
