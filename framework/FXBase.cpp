@@ -141,15 +141,13 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
         baseProgram.SetText(BuildMainText(source, base));
         lean.regionMarks = false;
         lean.brand = false;
-        if (leanWanted && genericInertia)
+        if (leanWanted)
         {
-            lean.inertiaRead = MainSwitches::InertiaRead::taps;
+            if (genericInertia) lean.inertiaRead = MainSwitches::InertiaRead::taps;
             leanBaseProgram.SetText(BuildMainText(source, lean));
             lean.inertiaRead = MainSwitches::InertiaRead::field;
-            leanBaseField.SetText(BuildMainText(source, lean));
+            if (genericInertia) leanBaseField.SetText(BuildMainText(source, lean));
         }
-        else if (leanWanted)
-            leanBaseProgram.SetText(BuildMainText(source, lean));
     }
     if (prePass) preText = BuildPreText(source);
     if (stateMemory) stateText = BuildStateText(source);
@@ -231,11 +229,17 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     UpdateFrameDt();
     PhysicsPass(f);
     if (inertiaPrePass && f.params.inertia > 0.0f && inertiaField.Valid()) InertiaPass(f);
-    if (cells.Ready())
+    // The cells' reach, on frames whose main pass may draw in cells, and on
+    // the first, so that its programs generate their code at start-up.
+    if (cells.Ready() &&
+        ((LeanProgram::LooksOff(*this) && f.params.inertia > 0.0f && !inertiaPrePass) ||
+         !otherProgramDrawn))
         cells.Reach(
             {physField.Newest().Texture(), recordedFieldW, recordedFieldH,
              static_cast<float>(renderSize.h) / static_cast<float>(std::max(1, renderSize.w))},
             quad);
+    else
+        cells.NoReach();
     PassTiming::Mark("inertia");
     AfterAnalysis();
     PassTiming::Mark("analysis");

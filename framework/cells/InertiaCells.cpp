@@ -9,8 +9,6 @@ namespace fx
 namespace
 {
 constexpr int kBlock = 4; // field texels per block side
-constexpr GLfloat kStillDepth = 0.25f;
-constexpr GLfloat kMovingDepth = 0.75f;
 } // namespace
 
 bool InertiaCells::Compile()
@@ -76,7 +74,6 @@ void InertiaCells::Classify(const ffglex::FFGLScreenQuad& quad)
 void InertiaCells::StillCells()
 {
     glDepthFunc(GL_GREATER); // the quad's 0.5 over the still cells' 0.25
-    static_assert(kStillDepth < 0.5f && kMovingDepth > 0.5f, "cells lie on both sides of 0.5");
 }
 
 void InertiaCells::MovingCells()

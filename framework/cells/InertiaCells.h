@@ -39,6 +39,8 @@ class InertiaCells
 
     // Fields stage: the reach of this frame's displacement.
     void Reach(const CellReachFrame& f, const ffglex::FFGLScreenQuad& quad);
+    // A frame without the reach: no cells this frame.
+    void NoReach() { reachValid = false; }
     bool ReachValid() const { return reachValid; }
 
     // The main target with its depth buffer at w x h (allocated when the

@@ -6,8 +6,9 @@
 // at 0 (no taps anywhere), the looks (the full programs), a render scale and
 // debris (the module's own targets) and a strong inertia on a keyed person.
 #include "GoldenTable.h"
+#include "HeatBlobsEnv.h"
 
-#include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -27,11 +28,11 @@ std::vector<GoldenCase> Cases()
 
 std::vector<std::vector<uint8_t>> Render(const GoldenCase& c, bool cells)
 {
-    if (!cells) setenv("FX_MAIN_CELLS", "0", 1);
+    std::optional<gputest::ScopedEnv> off;
+    if (!cells) off.emplace("FX_MAIN_CELLS", "0");
     std::vector<std::vector<uint8_t>> frames;
     gputest::RenderGoldenCase(
         c, [&](int, const std::vector<uint8_t>& px) { frames.push_back(px); }, 12);
-    unsetenv("FX_MAIN_CELLS");
     return frames;
 }
 
@@ -57,9 +58,10 @@ TEST(MainCellsSwitch, InertiaSwitchedMidRunMatchesTheTapsEverywhere)
     std::vector<std::vector<uint8_t>> got[2];
     for (int cells = 0; cells < 2; ++cells)
     {
-        if (!cells) setenv("FX_MAIN_CELLS", "0", 1);
+        std::optional<gputest::ScopedEnv> off;
+        if (!cells) off.emplace("FX_MAIN_CELLS", "0");
         gputest::Rig rig(gputest::HeatSweep(), gputest::kGoldenW, gputest::kGoldenH);
-        unsetenv("FX_MAIN_CELLS");
+        off.reset();
         rig.dt = 1.0 / 30.0;
         std::string err;
         EXPECT_TRUE(rig.inst->SetFromString("Scope=1", err)) << err;

@@ -12,6 +12,6 @@ void main()
 {
     ivec2 n = textureSize( cellTex, 0 );
     ivec2 c = clamp( ivec2( floor( uv * vec2( n ) ) ), ivec2( 0 ), n - 1 );
-    gl_FragDepth = texelFetch( cellTex, c, 0 ).r > 0.5 ? 0.75 : 0.25; // the cells' depths in InertiaCells.cpp
+    gl_FragDepth = texelFetch( cellTex, c, 0 ).r > 0.5 ? 0.75 : 0.25;
     fragColor = vec4( 0.0 );
 }
