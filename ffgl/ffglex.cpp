@@ -67,6 +67,17 @@ GLuint CompileStage(GLenum kind, const std::string& text, const char* errorPrefi
 }
 } // namespace
 
+std::string WithOneFragmentFunction(const std::string& text)
+{
+    const size_t entry = text.rfind("void main()");
+    if (entry == std::string::npos) return text;
+    const size_t brace = text.find('{', entry);
+    if (brace == std::string::npos) return text;
+    std::string out = text;
+    out.insert(brace + 1, " if( gl_FragCoord.x < -1.0 ) discard;");
+    return out;
+}
+
 bool FFGLShader::Compile(const std::string& vertexText, const std::string& fragmentText)
 {
     FreeGLResources();
@@ -227,18 +238,19 @@ Scoped2DTextureBinding::Scoped2DTextureBinding(GLuint texture)
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-Scoped2DTextureBinding::Scoped2DTextureBinding(GLuint unitIndex, GLuint texture)
-    : unit(static_cast<GLint>(unitIndex))
+Scoped2DTextureBinding::Scoped2DTextureBinding(GLuint unitIndex, GLuint texture, GLenum t)
+    : unit(static_cast<GLint>(unitIndex)), target(t)
 {
     glActiveTexture(GL_TEXTURE0 + unitIndex);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetIntegerv(t == GL_TEXTURE_2D_ARRAY ? GL_TEXTURE_BINDING_2D_ARRAY : GL_TEXTURE_BINDING_2D,
+                  &prev);
+    glBindTexture(t, texture);
 }
 
 Scoped2DTextureBinding::~Scoped2DTextureBinding()
 {
     if (unit >= 0) glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev));
+    glBindTexture(target, static_cast<GLuint>(prev));
 }
 
 ScopedViewport::ScopedViewport()

@@ -14,6 +14,17 @@ extern const char* const kEffectVertexShader;
 // Vertex shader of internal passes: passes uv = vUV.
 extern const char* const kPassVertexShader;
 
+// A fragment text with a statement that discards no fragment (none has a
+// negative window position) on the line of main()'s opening brace. A software
+// rasteriser (Mesa's llvmpipe) generates a program that may discard once,
+// where it otherwise generates it twice (for the blocks a primitive covers
+// whole and for those on its edges): half the code generation when the
+// program is first drawn. For programs that draw 8-bit colour it costs
+// nothing measurable per pixel; into float targets the edge function's
+// masked stores make it dear, so the passes keep their texts. Line numbers in
+// the driver's messages stay those of the text.
+std::string WithOneFragmentFunction(const std::string& fragmentText);
+
 class FFGLShader
 {
   public:
@@ -110,19 +121,20 @@ class ScopedSamplerActivation : Guard
     GLint prev = GL_TEXTURE0;
 };
 
-// Binds a 2D texture on the active unit, or on `unit` (which is left active
-// both after construction and after destruction); restores the previous
-// binding of that unit.
+// Binds a 2D texture (or one of another target) on the active unit, or on
+// `unit` (which is left active both after construction and after
+// destruction); restores the previous binding of that unit and target.
 class Scoped2DTextureBinding : Guard
 {
   public:
     explicit Scoped2DTextureBinding(GLuint texture);
-    Scoped2DTextureBinding(GLuint unit, GLuint texture);
+    Scoped2DTextureBinding(GLuint unit, GLuint texture, GLenum target = GL_TEXTURE_2D);
     ~Scoped2DTextureBinding();
 
   private:
     GLint prev = 0;
     GLint unit = -1; // -1: the unit that was active
+    GLenum target = GL_TEXTURE_2D;
 };
 
 class ScopedViewport : Guard

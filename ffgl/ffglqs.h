@@ -54,6 +54,10 @@ class Plugin : public ffgl::CFFGLPlugin
     }
 
     void SetFragmentShader(std::string body) { fragmentBody = std::move(body); }
+    // Compile the effect program through ffglex::WithOneFragmentFunction: for
+    // an effect that draws it only now and then (other programs draw the
+    // usual frame).
+    void SetOneFragmentFunction(bool on) { oneFragmentFunction = on; }
     const std::string& GetFragmentShader() const { return fragmentBody; }
     // SDK header + parameter uniforms + body.
     std::string BuildFragmentText(const std::string& body) const;
@@ -85,6 +89,7 @@ class Plugin : public ffgl::CFFGLPlugin
   private:
     void SetStandardUniforms();
     std::string fragmentBody;
+    bool oneFragmentFunction = false;
     std::vector<GLint> paramLocations;
     // The context this instance joined the program library in (InitGL).
     void* libraryContext = nullptr;

@@ -131,23 +131,20 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
     lean.make3D = false;
     lean.volume3D = false;
     const bool leanWanted = look3D != 0 || HasParam("Volume_3D");
-    if (leanWanted) leanProgram.SetText(BuildMainText(source, lean));
+    // Every frame draws the lean base over the whole picture; the others draw
+    // only the marks' regions, or only while a look is on.
+    if (leanWanted) leanProgram.SetText(BuildMainText(source, lean), regionMarks);
+    SetOneFragmentFunction(leanWanted);
     if (regionMarks)
     {
         // The base programs leave the screen logo to the regions too.
         MainSwitches base = sw;
         base.regionMarks = false;
         base.brand = false;
-        baseProgram.SetText(BuildMainText(source, base));
+        baseProgram.SetText(BuildMainText(source, base), true);
         lean.regionMarks = false;
         lean.brand = false;
-        if (leanWanted)
-        {
-            if (genericInertia) lean.inertiaRead = MainSwitches::InertiaRead::taps;
-            leanBaseProgram.SetText(BuildMainText(source, lean));
-            lean.inertiaRead = MainSwitches::InertiaRead::field;
-            if (genericInertia) leanBaseField.SetText(BuildMainText(source, lean));
-        }
+        if (leanWanted) leanBaseProgram.SetText(BuildMainText(source, lean));
     }
     if (prePass) preText = BuildPreText(source);
     if (stateMemory) stateText = BuildStateText(source);
@@ -176,12 +173,10 @@ bool FXBase::OnGLInit()
             return false;
     if (!CompilePass(fieldStabProgram, "pass_fieldstab.glsl")) return false;
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
+    if (genericInertia && !displacement.Compile()) return false;
     // Without these the full program draws (everywhere, for the base ones).
-    for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram, &leanBaseField})
+    for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
         if (p->Wanted()) p->Compile(*this);
-    // Without the cells the taps draw everywhere. FX_MAIN_CELLS=0 in the
-    // environment keeps them off for an instance, to compare against.
-    if (leanBaseField.Ready() && fxplat::GetEnv("FX_MAIN_CELLS") != "0") cells.Compile();
     return true;
 }
 
@@ -229,17 +224,6 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     UpdateFrameDt();
     PhysicsPass(f);
     if (inertiaPrePass && f.params.inertia > 0.0f && inertiaField.Valid()) InertiaPass(f);
-    // The cells' reach, on frames whose main pass may draw in cells, and on
-    // the first, so that its programs generate their code at start-up.
-    if (cells.Ready() &&
-        ((LeanProgram::LooksOff(*this) && f.params.inertia > 0.0f && !inertiaPrePass) ||
-         !otherProgramDrawn))
-        cells.Reach(
-            {physField.Newest().Texture(), recordedFieldW, recordedFieldH,
-             static_cast<float>(renderSize.h) / static_cast<float>(std::max(1, renderSize.w))},
-            quad);
-    else
-        cells.NoReach();
     PassTiming::Mark("inertia");
     AfterAnalysis();
     PassTiming::Mark("analysis");
@@ -258,8 +242,11 @@ bool FXBase::RenderFrame(ProcessOpenGLStruct* process)
     const bool debrisOn = DebrisRequested(debrisParams.material, debrisParams.amount) &&
                           debris.Ready(renderSize.w, renderSize.h);
     const RenderTarget* scaled = debrisOn ? nullptr : ScaledTarget();
+    const RenderTarget* own = debrisOn ? debris.Target() : scaled;
     PassTiming::Mark("hist/pre/state");
-    MainPass(f, debrisOn ? debris.Target() : scaled);
+    DisplacePass(f, own);
+    PassTiming::Mark("displace");
+    MainPass(f, own);
     PassTiming::Mark("main");
     PassTiming::StageBegin(kStageBlit);
     if (scaled) BlitPass(f, *scaled);
@@ -708,7 +695,7 @@ void FXBase::PhysicsPass(const FrameContext& f)
             });
     PassTiming::Mark("physics");
     physField.Flip();
-    physVel.index = physField.index;
+    physVel.index = physD.index = physField.index;
     physWarm.Ran();
 }
 
@@ -733,6 +720,28 @@ const RenderTarget* FXBase::ScaledTarget()
     return SharedTargetPool::Target(scaledEntry);
 }
 
+DisplaceFrame FXBase::DisplaceInputs(const FrameContext& f, const RenderTarget* target) const
+{
+    DisplaceFrame d;
+    // Above 4,000,000 pixels the low-pass is made at field size and read once
+    // per pixel; below, every pixel takes the nine taps of the displacement.
+    d.lowPassed = inertiaPrePass && inertiaField.Valid();
+    d.source = d.lowPassed ? inertiaField.Texture() : physD.Newest().Texture();
+    d.fieldW = recordedFieldW;
+    d.fieldH = recordedFieldH;
+    d.w = target ? target->Width() : f.host.w;
+    d.h = target ? target->Height() : f.host.h;
+    return d;
+}
+
+void FXBase::DisplacePass(const FrameContext& f, const RenderTarget* target)
+{
+    if (genericInertia && f.params.inertia > 0.0f)
+        displacement.Run(DisplaceInputs(f, target), quad);
+    else
+        displacement.Skip();
+}
+
 void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
 {
     MainBindings b;
@@ -743,92 +752,37 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
     leanUsed = leanProgram.Ready() && LeanProgram::LooksOff(*this);
     const ffglex::FFGLShader& prog = leanUsed ? leanProgram.Program() : shader;
     // With region marks: first the program without them over the whole target.
-    const LeanProgram& base = BaseProgram(f, b);
+    const LeanProgram& base = BaseProgram();
     const bool split = regionMarks && base.Ready();
-    const bool inCells = split && CellsWanted(f, b);
-    if (inCells) cells.Classify(quad);
-    const PassTarget target = inCells  ? cells.Target()
-                              : scaled ? PassTarget(*scaled).Cleared()
-                                       : PassTarget::Host(f.hostFbo, f.host);
+    const PassTarget target =
+        scaled ? PassTarget(*scaled).Cleared() : PassTarget::Host(f.hostFbo, f.host);
+    b.target = target.viewport;
+    PassScope pass(target, split ? base.Program() : prog, b.inputs);
+    const ffglex::FFGLShader* drawn[2] = {&prog, split ? &base.Program() : nullptr};
+    if (split)
     {
-        PassScope pass(target, split ? base.Program() : prog, b.inputs);
-        const ffglex::FFGLShader* drawn[3] = {&prog, split ? &base.Program() : nullptr, nullptr};
-        if (inCells)
-        {
-            DrawBaseCells(f, b);
-            drawn[2] = &leanBaseField.Program();
-        }
-        else if (split)
-        {
-            base.Use(*this, bpm, barPhase);
-            SetMainUniforms(base.Program(), f, b);
-            quad.Draw();
-        }
-        if (split)
-        {
-            glUseProgram(prog.GetGLID());
-            SetInputSamplers(prog, b.inputs);
-        }
-        if (leanUsed) leanProgram.Use(*this, bpm, barPhase);
-        SetMainUniforms(prog, f, b);
-        bool drawnFull = true;
-        if (regionMarks)
-            drawnFull = DrawRegionMarks(prog, target.viewport, split);
-        else
-            quad.Draw();
-        if (!drawnFull) drawn[0] = nullptr;
-        if (!otherProgramDrawn) WarmOtherMainPrograms(f, b, drawn, inCells);
-        AfterMainDraw();
-        if (brandOverlay) EndBrandDraw();
+        base.Use(*this, bpm, barPhase);
+        SetMainUniforms(base.Program(), f, b);
+        quad.Draw();
+        glUseProgram(prog.GetGLID());
+        SetInputSamplers(prog, b.inputs);
     }
-    if (inCells)
-    {
-        if (scaled)
-            cells.CopyTo(scaled->Framebuffer(), Viewport{0, 0, scaled->Width(), scaled->Height()});
-        else
-            cells.CopyTo(f.hostFbo, f.host);
-    }
+    if (leanUsed) leanProgram.Use(*this, bpm, barPhase);
+    SetMainUniforms(prog, f, b);
+    bool drawnFull = true;
+    if (regionMarks)
+        drawnFull = DrawRegionMarks(prog, target.viewport, split);
+    else
+        quad.Draw();
+    if (!drawnFull) drawn[0] = nullptr;
+    if (!otherProgramDrawn) WarmOtherMainPrograms(f, b, drawn);
+    AfterMainDraw();
+    if (brandOverlay) EndBrandDraw();
 }
 
-const LeanProgram& FXBase::BaseProgram(const FrameContext& f, const MainBindings& b) const
+const LeanProgram& FXBase::BaseProgram() const
 {
-    if (!leanUsed) return baseProgram;
-    // The program without the taps where none are read: with the inertia
-    // field made at field size, or with Inertia at 0.
-    if (leanBaseField.Ready() && (b.inertiaBound || !(f.params.inertia > 0.0f)))
-        return leanBaseField;
-    return leanBaseProgram;
-}
-
-bool FXBase::CellsWanted(const FrameContext& f, const MainBindings& b)
-{
-    // Cells only pay where the taps are read, and they draw into a target of
-    // their own that is copied afterwards into the main pass's target: the
-    // host's framebuffer, or the module's own scaled or debris target.
-    if (!(leanUsed && leanBaseField.Ready() && leanBaseProgram.Ready() && !b.inertiaBound &&
-          f.params.inertia > 0.0f && cells.ReachValid()))
-        return false;
-    if (b.scaled)
-        return b.scaled->Format() == GL_RGBA8 &&
-               cells.TargetFor(b.scaled->Width(), b.scaled->Height());
-    return InertiaCells::HostTakesCopy(f.hostFbo) && cells.TargetFor(f.host.w, f.host.h);
-}
-
-void FXBase::DrawBaseCells(const FrameContext& f, const MainBindings& b)
-{
-    // Where the look cannot move, the program without the taps: its inertia
-    // unit is empty and reads no displacement, as the taps' faded mean gives.
-    InertiaCells::StillCells();
-    leanBaseField.Use(*this, bpm, barPhase);
-    SetInputSamplers(leanBaseField.Program(), b.inputs);
-    SetMainUniforms(leanBaseField.Program(), f, b);
-    quad.Draw();
-    InertiaCells::MovingCells();
-    leanBaseProgram.Use(*this, bpm, barPhase);
-    SetInputSamplers(leanBaseProgram.Program(), b.inputs);
-    SetMainUniforms(leanBaseProgram.Program(), f, b);
-    quad.Draw();
-    cells.EndCells();
+    return leanUsed ? leanBaseProgram : baseProgram;
 }
 
 void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
@@ -838,10 +792,14 @@ void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
     b.inputs.Add(MainInput(kUnitMaskField, stabField.Newest().Texture()));
     if (motionFieldPass) b.inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
     b.inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
-    if (b.inertiaBound)
-        b.inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
-    else if (genericInertia)
-        b.inputs.Add(MainInput(kUnitInertiaField, 0)); // read as no displacement
+    if (b.inertiaBound) b.inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
+    if (genericInertia)
+    {
+        // Without it this frame (Inertia at 0) the unit is empty: no displacement.
+        PassInput d = MainInput(kUnitDisplace, displacement.Texture());
+        d.target = GL_TEXTURE_2D_ARRAY;
+        b.inputs.Add(d);
+    }
     // A service without its texture this frame (not allocated yet, or its
     // allocation failed) leaves its unit empty, so its sampler reads
     // (0, 0, 0, 1) instead of whatever unit 0 holds.
@@ -869,7 +827,12 @@ void FXBase::SetMainUniforms(const ffglex::FFGLShader& prog, const FrameContext&
     if (b.scaled)
         prog.Set("resolution", static_cast<float>(renderSize.w), static_cast<float>(renderSize.h));
     prog.Set("beatClock", BeatClock());
-    if (genericInertia) prog.Set("fxInertiaPre", b.inertiaBound ? 1.0f : 0.0f);
+    if (genericInertia)
+    {
+        prog.Set("fxInertiaPre", b.inertiaBound ? 1.0f : 0.0f);
+        glUniform3i(prog.Location("fxDisplaceAt"), b.target.x, b.target.y,
+                    displacement.BlockShift());
+    }
     if (b.pre)
         prog.Set("preTexel", 1.0f / static_cast<float>(preW), 1.0f / static_cast<float>(preH));
     if (b.state)
@@ -913,33 +876,36 @@ bool FXBase::DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp,
 }
 
 void FXBase::WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
-                                   const ffglex::FFGLShader* const (&drawn)[3], bool cellsDrawn)
+                                   const ffglex::FFGLShader* const (&drawn)[2])
 {
     // Once per GL lifetime, each main program not in use draws one pixel into
     // a scratch target with the same bindings, so that a renderer that
     // generates code at the first draw does it now, at start-up, and not in
-    // the frame where a look is switched on.
+    // the frame where a look is switched on. The displacement's other block
+    // programs likewise.
     otherProgramDrawn = true;
+    if (genericInertia) displacement.Warm(DisplaceInputs(f, b.scaled), quad);
     if (!leanProgram.Ready() && !baseProgram.Ready()) return; // only the full program exists
     if (!warmTarget.Valid() && !warmTarget.Allocate(1, 1, GL_RGBA8)) return;
     const auto wasDrawn = [&](const ffglex::FFGLShader& p)
     { return std::find(std::begin(drawn), std::end(drawn), &p) != std::end(drawn); };
+    MainBindings warm = b;
+    warm.target = Viewport{0, 0, 1, 1};
     if (!wasDrawn(shader))
     {
-        PassScope warm(PassTarget(warmTarget), shader, b.inputs);
-        SetMainUniforms(shader, f, b);
+        PassScope scope(PassTarget(warmTarget), shader, b.inputs);
+        SetMainUniforms(shader, f, warm);
         quad.Draw();
     }
-    for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram, &leanBaseField})
+    for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
     {
         const ffglex::FFGLShader& other = p->Program();
         if (!p->Ready() || wasDrawn(other)) continue;
-        PassScope warm(PassTarget(warmTarget), other, b.inputs);
+        PassScope scope(PassTarget(warmTarget), other, b.inputs);
         p->Use(*this, bpm, barPhase);
-        SetMainUniforms(other, f, b);
+        SetMainUniforms(other, f, warm);
         quad.Draw();
     }
-    if (!cellsDrawn) cells.Warm(warmTarget, quad);
 }
 
 void FXBase::DebrisStage(const FrameContext& f, const DebrisParams& p)
@@ -1004,11 +970,13 @@ bool FXBase::AllocateFieldSet(int h)
     inertiaField.Release();
     for (int k = 0; k < 2; ++k)
     {
-        if (!physField.t[k].Allocate(w, h, GL_RGBA32F) || !physVel.t[k].Allocate(w, h, GL_RGBA32F))
+        if (!physField.t[k].Allocate(w, h, GL_RGBA32F) ||
+            !physVel.t[k].Allocate(w, h, GL_RGBA32F) || !physD.t[k].Allocate(w, h, GL_RG32F))
             return false;
-        if (k == 0 && genericInertia && !inertiaField.Allocate(w, h, GL_RGBA32F)) return false;
+        if (k == 0 && genericInertia && !inertiaField.Allocate(w, h, GL_RG32F)) return false;
         physField.t[k].Clear();
         physVel.t[k].Clear();
+        physD.t[k].Clear();
     }
     if (!physGrad.Allocate(w, h, GL_RGBA32F) || !physNbr.Allocate(w, h, GL_RGBA32F) ||
         !physGradBoth.Attach(physGrad, physNbr))
@@ -1017,7 +985,7 @@ bool FXBase::AllocateFieldSet(int h)
         return false;
     }
     for (int k = 0; k < 2; ++k)
-        if (!physBoth[k].Attach(physVel.t[k], physField.t[k]))
+        if (!physBoth[k].Attach(physVel.t[k], physField.t[k], &physD.t[k]))
         {
             ReleasePhysicsTargets();
             return false;
@@ -1038,6 +1006,7 @@ void FXBase::ReleasePhysicsTargets()
     physNbr.Release();
     physField.Release();
     physVel.Release();
+    physD.Release();
 }
 
 void FXBase::ReleaseTargets()
@@ -1079,8 +1048,7 @@ void FXBase::ReleaseGL()
     leanProgram.Release();
     baseProgram.Release();
     leanBaseProgram.Release();
-    leanBaseField.Release();
-    cells.ReleaseGL();
+    displacement.ReleaseGL();
     leanUsed = false;
     otherProgramDrawn = false;
     warmTarget.Release();

@@ -20,9 +20,9 @@
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetPool.h"
 #include "framework/Sizes.h"
-#include "framework/cells/InertiaCells.h"
 #include "framework/debris/DebrisLayer.h"
 #include "framework/debris/DebrisParams.h"
+#include "framework/displace/Displacement.h"
 
 #include <string>
 #include <utility>
@@ -148,11 +148,15 @@ class FXBase : public ffglqs::Effect
     void PhysicsPass(const FrameContext& f);
     void InertiaPass(const FrameContext& f);
     void MainPass(const FrameContext& f, const RenderTarget* scaled);
+    // The inertia look's displacement of every pixel of the main target.
+    void DisplacePass(const FrameContext& f, const RenderTarget* target);
+    DisplaceFrame DisplaceInputs(const FrameContext& f, const RenderTarget* target) const;
     // What the main pass binds besides the standard uniforms.
     struct MainBindings
     {
         PassInputs inputs;
         const RenderTarget* scaled = nullptr;
+        Viewport target; // where the main programs draw
         float echoAge[4] = {0, 0, 0, 0};
         bool inertiaBound = false, pre = false, state = false, echoes = false;
     };
@@ -164,16 +168,10 @@ class FXBase : public ffglqs::Effect
     // False when there was no region to draw.
     bool DrawRegionMarks(const ffglex::FFGLShader& prog, const Viewport& vp, bool split);
     // The program without the region marks for this frame.
-    const LeanProgram& BaseProgram(const FrameContext& f, const MainBindings& b) const;
-    // Whether the base draws in cells (InertiaCells) this frame.
-    bool CellsWanted(const FrameContext& f, const MainBindings& b);
-    // The base in cells: without the inertia taps where they cannot move the
-    // look, with them elsewhere. Leaves the moving cells' program in use.
-    void DrawBaseCells(const FrameContext& f, const MainBindings& b);
-    // Main programs not drawn this frame (entries of drawn may be null), and
-    // the cells' classifying program unless it drew.
+    const LeanProgram& BaseProgram() const;
+    // Main programs not drawn this frame (entries of drawn may be null).
     void WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
-                               const ffglex::FFGLShader* const (&drawn)[3], bool cellsDrawn);
+                               const ffglex::FFGLShader* const (&drawn)[2]);
     void BlitPass(const FrameContext& f, const RenderTarget& scaled);
     // The "debris" stage, after the main pass drew into the debris target.
     void DebrisStage(const FrameContext& f, const DebrisParams& p);
@@ -224,10 +222,7 @@ class FXBase : public ffglqs::Effect
     bool leanUsed = false;
     // The full and the lean main program without the region marks.
     LeanProgram baseProgram, leanBaseProgram;
-    // With generic inertia, leanBaseProgram reads only the taps and this one
-    // only the inertia field: the lean base where no taps are read.
-    LeanProgram leanBaseField;
-    InertiaCells cells;
+    Displacement displacement;
     MainRegionList regions;
     bool otherProgramDrawn = false;
     RenderTarget warmTarget; // one pixel: the first draw of the main program not in use
@@ -268,11 +263,12 @@ class FXBase : public ffglqs::Effect
 
     // Targets.
     // physGradBoth writes the flow's derivatives and what its neighbour taps
-    // read; physics writes velocity [k] and field [k] in one draw; with the
-    // motion field pass, the mask pass writes the mask field and motion field [k].
+    // read; physics writes velocity [k], field [k] and the displacement alone
+    // [k] in one draw; with the motion field pass, the mask pass writes the
+    // mask field and motion field [k].
     RenderTarget maskField, blurScratch, inertiaField, physGrad, physNbr;
     DualTarget physGradBoth, physBoth[2], maskMotion[2];
-    PingPong stabField, motionField, physField, physVel;
+    PingPong stabField, motionField, physField, physVel, physD;
     WarmUp stabWarm, motionWarm, physWarm;
     SharedTargetPool::Entry* scaledEntry = nullptr;
     PerfLog perfLog;

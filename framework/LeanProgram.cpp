@@ -6,7 +6,9 @@ bool LeanProgram::Compile(const ffglqs::Plugin& plugin)
 {
     Release();
     if (!Wanted()) return false;
-    if (!program.Compile(ffglex::kEffectVertexShader, plugin.BuildFragmentText(text)))
+    const std::string fragment = plugin.BuildFragmentText(text);
+    if (!program.Compile(ffglex::kEffectVertexShader,
+                         oneFunction ? ffglex::WithOneFragmentFunction(fragment) : fragment))
     {
         Release();
         return false;

@@ -17,7 +17,14 @@ class LeanProgram
 {
   public:
     // The main text with the looks left out; empty (the default): none.
-    void SetText(std::string mainText) { text = std::move(mainText); }
+    // `oneFunction` compiles it through ffglex::WithOneFragmentFunction: half
+    // the code generation, for a program that does not draw the whole picture
+    // every frame (a little dearer per pixel).
+    void SetText(std::string mainText, bool oneFunction = false)
+    {
+        text = std::move(mainText);
+        this->oneFunction = oneFunction;
+    }
     bool Wanted() const { return !text.empty(); }
 
     // Compiles behind the plug-in's header and parameter uniforms and looks
@@ -37,6 +44,7 @@ class LeanProgram
 
   private:
     std::string text;
+    bool oneFunction = false;
     ffglex::FFGLShader program;
     std::vector<GLint> paramLocations;
 };

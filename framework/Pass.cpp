@@ -47,7 +47,7 @@ PassScope::PassScope(const PassTarget& target, const ffglex::FFGLShader& program
     {
         const PassInput& in = inputs[i];
         const int unit = in.unit >= 0 ? in.unit : i;
-        bound[i].emplace(static_cast<GLuint>(unit), in.texture);
+        bound[i].emplace(static_cast<GLuint>(unit), in.texture, in.target);
     }
     SetInputSamplers(program, inputs);
     glActiveTexture(GL_TEXTURE0);

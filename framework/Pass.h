@@ -39,6 +39,11 @@ struct PassTarget
     {
         return PassTarget(hostFbo, hostViewport);
     }
+    // A framebuffer of the module's own, w x h from its origin.
+    static PassTarget Framebuffer(GLuint fbo, int w, int h)
+    {
+        return PassTarget(fbo, Viewport{0, 0, w, h});
+    }
     // Cleared to transparent black before the draw.
     PassTarget Cleared() const
     {
@@ -59,10 +64,11 @@ struct PassInput
 {
     const char* sampler; // sampler uniform
     GLuint texture;
-    int unit = -1; // -1: the next of 0, 1, 2 ...
+    int unit = -1;                 // -1: the next of 0, 1, 2 ...
+    GLenum target = GL_TEXTURE_2D; // or GL_TEXTURE_2D_ARRAY
 };
 
-constexpr int kMaxPassInputs = 12; // every unit of the main program
+constexpr int kMaxPassInputs = 16; // every unit of the main program
 
 class PassInputs
 {

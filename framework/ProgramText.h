@@ -40,17 +40,6 @@ struct MainSwitches
     // regions it names per frame (FXBase::MainRegions); fxRegionBits is the
     // bit set the effect gave the region being drawn.
     bool regionMarks = true;
-    // FX_INERTIA_READ: how the inertia look reads the displacement. Both (the
-    // default): the field made at field size when fxInertiaPre is 1, else the
-    // nine taps; field: only the field (an empty unit reads no displacement);
-    // taps: only the taps.
-    enum class InertiaRead
-    {
-        both = 0,
-        field = 1,
-        taps = 2
-    };
-    InertiaRead inertiaRead = InertiaRead::both;
 };
 
 // The main program text (everything after the SDK header and the parameter

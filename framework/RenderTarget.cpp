@@ -21,12 +21,11 @@ RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept
         std::swap(internalFormat, other.internalFormat);
         std::swap(fbo, other.fbo);
         std::swap(texture, other.texture);
-        std::swap(depth, other.depth);
     }
     return *this;
 }
 
-bool RenderTarget::Allocate(int w, int h, GLenum format, bool withDepth)
+bool RenderTarget::Allocate(int w, int h, GLenum format)
 {
     if (fbo != 0 || w <= 0 || h <= 0) return false;
     GLint maxSize = 0;
@@ -48,22 +47,6 @@ bool RenderTarget::Allocate(int w, int h, GLenum format, bool withDepth)
     texture = ffglex::CreateTexture2D(desc);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    if (withDepth)
-    {
-        // Drawn into and copied, never sampled: no filtering to pay for.
-        GLint prevTex = 0, prevRb = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTex);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTex));
-        glGetIntegerv(GL_RENDERBUFFER_BINDING, &prevRb);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(prevRb));
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    }
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     width = w;
@@ -83,10 +66,8 @@ void RenderTarget::Release()
 {
     if (fbo) glDeleteFramebuffers(1, &fbo);
     if (texture) glDeleteTextures(1, &texture);
-    if (depth) glDeleteRenderbuffers(1, &depth);
     fbo = 0;
     texture = 0;
-    depth = 0;
     width = 0;
     height = 0;
 }
@@ -100,18 +81,22 @@ void RenderTarget::Clear()
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-bool DualTarget::Attach(const RenderTarget& first, const RenderTarget& second)
+bool DualTarget::Attach(const RenderTarget& first, const RenderTarget& second,
+                        const RenderTarget* third)
 {
     Release();
-    if (!first.Valid() || !second.Valid()) return false;
+    if (!first.Valid() || !second.Valid() || (third && !third->Valid())) return false;
     ffglex::ScopedFBOBinding restoreFbo(0);
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.Texture(), 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.Texture(),
                            0);
-    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, buffers);
+    if (third)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D,
+                               third->Texture(), 0);
+    const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+    glDrawBuffers(third ? 3 : 2, buffers);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     {
         ffgl::HostLog("two-target framebuffer %d x %d could not be allocated", first.Width(),

@@ -1,7 +1,6 @@
 #pragma once
 // Offscreen render targets: one framebuffer with one 2D colour texture
-// (RGBA8, RGBA16F or RGBA32F; linear filtering; clamped to the edge) and
-// optionally a depth buffer, a
+// (RGBA8, RGBA16F, RGBA32F or RG32F; linear filtering; clamped to the edge), a
 // framebuffer that draws into two targets at once, the ping-pong pair of a
 // temporal pass, and its warm-up counter.
 //
@@ -24,9 +23,7 @@ class RenderTarget
     // Fails at once when a framebuffer is still held (release first). The
     // framebuffer bindings current before the call are restored. An incomplete
     // framebuffer releases everything and fails.
-    // withDepth adds a 24-bit depth buffer to the framebuffer; such a target
-    // is drawn into and copied, and its texture filters nearest.
-    bool Allocate(int w, int h, GLenum format, bool withDepth = false);
+    bool Allocate(int w, int h, GLenum format);
     // Idempotent; safe on a released target.
     void Release();
     // Clears to transparent black at (0, 0, width, height); restores the
@@ -47,12 +44,11 @@ class RenderTarget
     GLenum internalFormat = GL_RGBA8;
     GLuint fbo = 0;
     GLuint texture = 0;
-    GLuint depth = 0; // renderbuffer, with a depth buffer only
 };
 
-// One framebuffer with the textures of two equally sized targets on colour
-// attachments 0 and 1: a pass that writes both in one draw. It does not own
-// the textures; release it before (or with) them.
+// One framebuffer with the textures of two (or three) equally sized targets
+// on colour attachments 0, 1 (and 2): a pass that writes them in one draw. It
+// does not own the textures; release it before (or with) them.
 class DualTarget
 {
   public:
@@ -63,7 +59,8 @@ class DualTarget
 
     // Restores the framebuffer bindings; an incomplete framebuffer is
     // released and fails.
-    bool Attach(const RenderTarget& first, const RenderTarget& second);
+    bool Attach(const RenderTarget& first, const RenderTarget& second,
+                const RenderTarget* third = nullptr);
     void Release();
 
     bool Valid() const { return fbo != 0; }

@@ -12,6 +12,7 @@ enum MainUnit : int
     kUnitPre = 4,
     kUnitPhysField = 5,
     kUnitRevealField = 6,
+    kUnitDisplace = 7, // the look's displacement per pixel (framework/displace)
     kUnitState = 8,
     kUnitEcho0 = 9, // to 12: echoTex0 .. echoTex3
     kUnitBrandLogo = 13,
@@ -33,6 +34,7 @@ constexpr UnitName kMainUnits[] = {
     {kUnitPre, "FX_UNIT_PRE", "preTex"},
     {kUnitPhysField, "FX_UNIT_PHYS_FIELD", "physField"},
     {kUnitRevealField, "FX_UNIT_REVEAL_FIELD", "revealField"},
+    {kUnitDisplace, "FX_UNIT_DISPLACE", "fxDisplace"},
     {kUnitState, "FX_UNIT_STATE", "stateTex"},
     {kUnitEcho0, "FX_UNIT_ECHO0", "echoTex0"},
     {kUnitBrandLogo, "FX_UNIT_BRAND_LOGO", "brandLogo"},

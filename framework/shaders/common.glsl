@@ -46,6 +46,8 @@ uniform int brandLines;      // number of text lines
 uniform sampler2D brandLogo; // FX_UNIT_BRAND_LOGO: logo, premultiplied, mipmapped
 uniform vec4 brandLogoInfo;  // loaded, width / height, placement, opacity
 uniform vec4 brandLogoPos;   // x, y offset (screen fractions), size, logo height in texels
+uniform sampler2DArray fxDisplace; // FX_UNIT_DISPLACE: the inertia look's displacement per pixel
+uniform ivec3 fxDisplaceAt;  // the target's origin in window pixels; log2 of the block side
 
 // --- coordinates and small maths -------------------------------------------
 
@@ -102,6 +104,20 @@ vec4 field( vec2 p ) { return texture( maskField, clamp( p, 0.0, 1.0 ) ); }
 vec4 motionAt( vec2 p ) { return texture( motionField, clamp( p, 0.0, 1.0 ) ); }
 vec2 bodyVel( vec2 p ) { return texture( physField, clamp( p, 0.0, 1.0 ) ).rg; }
 vec2 inertiaD( vec2 p ) { return texture( physField, clamp( p, 0.0, 1.0 ) ).ba; }
+
+// The inertia look's displacement of this pixel (in uv), made per frame by
+// the framework: pixel phase p = ( y mod B ) * B + x mod B of a block of
+// B x B pixels is in layer p / 2, in xy for even p and zw for odd p.
+vec2 fxDisplacement()
+{
+    ivec2 p = max( ivec2( gl_FragCoord.xy ) - fxDisplaceAt.xy, ivec2( 0 ) );
+    int s = fxDisplaceAt.z;
+    ivec2 block = p >> s;
+    ivec2 at = p - ( block << s );
+    int phase = ( at.y << s ) + at.x;
+    vec4 q = texelFetch( fxDisplace, ivec3( block, phase >> 1 ), 0 );
+    return ( phase & 1 ) == 0 ? q.xy : q.zw;
+}
 
 // Body velocity in P units per second.
 vec2 bodyVelP( vec2 p )

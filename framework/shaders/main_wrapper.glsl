@@ -12,30 +12,10 @@ void main()
 #if FX_GENERIC_INERTIA
     // Let the look ride the body: displace the effect's coordinate by the
     // low-passed spring displacement, at most 0.02 uv, faded in above 0.0015.
+    // The low-pass of this pixel was made in a pass of its own.
     if( Inertia > 0.0 )
     {
-        vec2 Dm;
-#if FX_INERTIA_READ == 1
-        Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
-#else
-#if FX_INERTIA_READ == 0
-        if( fxInertiaPre > 0.5 )
-            Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
-        else
-#endif
-        {
-            // Nine golden-angle taps; the centre counts twice.
-            float aspYX = resolution.y / resolution.x;
-            vec2 sum = inertiaD( uv0 ) * 2.0;
-            for( int k = 1; k < 9; ++k )
-            {
-                float a = 2.39996 * float( k );
-                float r = 0.04 * sqrt( float( k ) / 8.0 );
-                sum += inertiaD( uv0 + vec2( cos( a ) * r * aspYX, sin( a ) * r ) );
-            }
-            Dm = sum / 10.0;
-        }
-#endif
+        vec2 Dm = fxDisplacement();
         float len = length( Dm );
         if( len > 0.02 ) Dm *= 0.02 / len;
         Dm *= smoothstep( 0.0015, 0.005, len );

@@ -1,12 +1,15 @@
 #version 410 core
 // Body physics on the analysis field: Lucas-Kanade flow of the soft mask,
 // a persistent body velocity, and a damped spring displacement driven by the
-// body's acceleration. Both stages are one draw into two targets: stage 0
+// body's acceleration. Both stages are one draw into three targets: stage 0
 // (velOut) the spring velocity and the signal for the next frame's temporal
-// derivative, stage 1 (physOut) body velocity and displacement.
+// derivative, stage 1 (physOut) body velocity and displacement, and the
+// displacement once more on its own (dOut, two channels), which the inertia
+// look's passes read at half the cost of the four-channel field.
 in vec2 uv;
 layout( location = 0 ) out vec4 velOut;
 layout( location = 1 ) out vec4 physOut;
+layout( location = 2 ) out vec4 dOut;
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
@@ -73,4 +76,5 @@ void main()
 
     velOut = vec4( sv * warm, F.g, F.a );
     physOut = vec4( vel, D * warm );
+    dOut = vec4( D * warm, 0.0, 1.0 );
 }

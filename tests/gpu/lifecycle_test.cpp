@@ -331,16 +331,23 @@ struct TextureFacts
     GLint w = 0, h = 0, minFilter = 0;
 };
 
+// 2D textures and array textures (the displacement) alike.
 TextureFacts FactsOf(GLuint texture)
 {
     TextureFacts f;
-    GLint prev = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &f.w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &f.h);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &f.minFilter);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev));
+    for (GLenum target : {GL_TEXTURE_2D, GL_TEXTURE_2D_ARRAY})
+    {
+        GLint prev = 0;
+        glGetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_2D_ARRAY,
+                      &prev);
+        glBindTexture(target, texture);
+        if (glGetError() != GL_NO_ERROR) continue; // a texture of the other target
+        glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &f.w);
+        glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &f.h);
+        glGetTexParameteriv(target, GL_TEXTURE_MIN_FILTER, &f.minFilter);
+        glBindTexture(target, static_cast<GLuint>(prev));
+        break;
+    }
     return f;
 }
 
@@ -375,8 +382,7 @@ TEST(Lifecycle, EightInstancesAliveAtOnce)
             return Owner::Instance;
         const TextureFacts f = FactsOf(name);
         if (kind == kTexture && f.minFilter == GL_LINEAR_MIPMAP_LINEAR) return Owner::Logo;
-        // The pooled target is the one the blit filters; an instance's own
-        // main target of the same size (the cells' one) filters nearest.
+        // The pooled target is the one the blit filters.
         for (const fx::Size& s : pooledSize)
             if (f.w == s.w && f.h == s.h && f.minFilter == GL_LINEAR) return Owner::Pool;
         return Owner::Instance;

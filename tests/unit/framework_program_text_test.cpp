@@ -109,7 +109,6 @@ TEST(ProgramText, MainTextPiecesInOrder)
     const std::string head = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n"
                              "#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
                              "#define FX_VOLUME_3D 1\n#define FX_REGION_MARKS 1\n"
-                             "#define FX_INERTIA_READ 0\n"
                              "vec2 fxUV;\nvec2 fxUV0;\nin vec2 i_screenUV;\nvec2 fxScreenUV;\n"
                              "uniform sampler2D revealField;\nuniform sampler2D "
                              "inertiaField;\nuniform float fxInertiaPre;\n"
@@ -172,18 +171,6 @@ TEST(ProgramText, HeatSweepSwitchLines)
     EXPECT_NE(base.find("#define FX_VOLUME_3D 0\n#define FX_REGION_MARKS 0\n"), std::string::npos);
     EXPECT_NE(src.find("#if FX_REGION_MARKS"), std::string::npos);
     EXPECT_EQ(base.substr(base.find("vec2 fxUV;")), t.substr(t.find("vec2 fxUV;")));
-
-    // The inertia read: only the field, or only the taps.
-    for (auto [read, line] :
-         {std::pair{MainSwitches::InertiaRead::field, "#define FX_INERTIA_READ 1\n"},
-          std::pair{MainSwitches::InertiaRead::taps, "#define FX_INERTIA_READ 2\n"}})
-    {
-        MainSwitches sw = baseSwitches;
-        sw.inertiaRead = read;
-        const std::string one = BuildMainText(src, sw);
-        EXPECT_NE(one.find(std::string("#define FX_REGION_MARKS 0\n") + line), std::string::npos);
-        EXPECT_EQ(one.substr(one.find("vec2 fxUV;")), t.substr(t.find("vec2 fxUV;")));
-    }
 }
 
 struct PassCase
