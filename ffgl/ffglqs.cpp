@@ -74,10 +74,10 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
     currentViewport = *viewport;
     if (!libraryContext) libraryContext = ffglex::ProgramLibrary::Join(); // once per lifetime
     const std::string fragment = BuildFragmentText(fragmentBody);
-    bool ok = quad.Initialise() &&
-              shader.Compile(ffglex::kEffectVertexShader,
-                             oneFragmentFunction ? ffglex::WithOneFragmentFunction(fragment)
-                                                 : fragment);
+    bool ok =
+        quad.Initialise() &&
+        shader.Compile(ffglex::kEffectVertexShader,
+                       oneFragmentFunction ? ffglex::WithOneFragmentFunction(fragment) : fragment);
     // Parameter uniform locations, looked up once per GL lifetime.
     paramLocations.assign(params.size(), -1);
     if (ok)

@@ -78,6 +78,12 @@ void FXBase::EnablePre(float scale, double pixelBudget, int fixedW, int fixedH)
     preFixedH = fixedH;
 }
 
+void FXBase::EnablePreAtFieldSize()
+{
+    prePass = true;
+    preAtField = true;
+}
+
 void FXBase::EnableState(float scale, int iterations, float timeStep)
 {
     stateMemory = true;
@@ -507,11 +513,13 @@ void FXBase::SetPassUniforms(const ffglex::FFGLShader& p, const FrameContext& f)
 
 void FXBase::PreStage(const FrameContext& f)
 {
-    const Size s = PreSize(renderSize, preScale, prePixelBudget, preFixedW, preFixedH);
+    const Size s = preAtField ? Size{recordedFieldW, recordedFieldH}
+                              : PreSize(renderSize, preScale, prePixelBudget, preFixedW, preFixedH);
     if (s.w != preW || s.h != preH || !preTarget.Valid())
     {
         preTarget.Release();
-        const bool ok = preTarget.Allocate(s.w, s.h, preFixedW > 0 ? GL_RGBA32F : GL_RGBA16F);
+        const bool ok =
+            preTarget.Allocate(s.w, s.h, preFixedW > 0 || preAtField ? GL_RGBA32F : GL_RGBA16F);
         preW = ok ? s.w : 0;
         preH = ok ? s.h : 0;
         if (!ok) return; // no preTex this frame; retried next frame

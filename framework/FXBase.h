@@ -42,6 +42,10 @@ class FXBase : public ffglqs::Effect
     bool GenericInertia() const { return genericInertia; }
     void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedW = 0,
                    int fixedH = 0);
+    // The pre-pass at the analysis field's size (RGBA32F): its texels then
+    // lie on the field's, so fxPre can also pass field values on (read at
+    // their texel, the main program filters them as a field read would).
+    void EnablePreAtFieldSize();
     void EnableState(float scale = 1.0f, int iterations = 1, float timeStep = 1.0f / 60.0f);
     void EnableHistory(int frames, float scale = 0.5f, float interval = 0.1f);
 
@@ -192,6 +196,7 @@ class FXBase : public ffglqs::Effect
     bool genericInertia = false;
     bool regionMarks = false;
     bool prePass = false;
+    bool preAtField = false;
     bool stateMemory = false;
     int historyFrames = 0;
     int autoDebrisMaterial = 0;

@@ -99,6 +99,11 @@ std::string BuildPassText(const std::string& effectSource, const char* define, c
 {
     std::string text = define;
     text += "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
+    // What the main text gives the effect's own code besides, so that the
+    // effect source compiles here too (its main() is not called): the screen
+    // position, the region bits, and the program switches at 0.
+    text += "vec2 fxScreenUV;\nuniform uint fxRegionBits;\n#define FX_VOLUME_3D 0\n"
+            "#define FX_REGION_MARKS 0\n";
     text += UnitDefines();
     text += Resource("safe_math.glsl");
     text += SanitiseMath(Resource("common.glsl") + "\n" +

@@ -8,6 +8,9 @@ using fx::TextLineEntry;
 ZEPH_HeatSweep::ZEPH_HeatSweep()
 {
     SetMotionFieldPass(true);
+    // The heat noise and the ghosts' motion trail, made at the analysis
+    // field's size once per frame (fxPre in heatsweep.glsl).
+    EnablePreAtFieldSize();
 
     AddParam(ParamOption::Create("Blob_Source", {"Motion", "Bright", "Person"}, 2));
     AddParam(ParamRange::Create("Threshold", 0.5f, 0.02f, 0.98f));

@@ -128,8 +128,30 @@ vec3 thermPink( float x )
 {
     x = clamp( x, 0.0, 1.0 ) * 8.0;
     int i = clamp( int( x ), 0, 7 );
-    return mix( THERM[i], THERM[i + 1], x - float( i ) );
+    // The two stops by selection: an index into the table per pixel costs
+    // more on a renderer that runs the program on the CPU.
+    vec3 lo = THERM[0], hi = THERM[1];
+    for( int k = 1; k < 8; ++k )
+    {
+        lo = i == k ? THERM[k] : lo;
+        hi = i == k ? THERM[k + 1] : hi;
+    }
+    return mix( lo, hi, x - float( i ) );
 }
+
+// --- pre-pass ------------------------------------------------------------------
+// The heat noise (x) of the screen position at uv and the motion trail (y)
+// there, at the analysis field's size. The noise is smooth over many field
+// texels, so the main program's filtered read of it differs from the noise
+// at its own pixel by far less than a level of the palette; the trail is
+// passed on from the field's own texels, so that read is the field's.
+
+#ifdef FX_PRE
+vec4 fxPre( vec2 uv )
+{
+    return vec4( fbm2( toP( uv ) * 3.0 + time * 0.1 ), motionAt( uv ).r, 0.0, 0.0 );
+}
+#endif
 
 // --- HUD -------------------------------------------------------------------------
 
@@ -204,7 +226,10 @@ Person person( int i )
 }
 
 // Frame, centre cross, head corners, name tag, temperature and foot marker of
-// a tracked person near Pu.
+// a tracked person near Pu. Each mark is exactly nothing outside its own
+// area and is skipped there, so that a renderer running the program on the
+// CPU skips its arithmetic for whole blocks of pixels; a NaN position counts
+// as inside, as the marks without the tests would draw it.
 void personMarks( inout vec4 hud, Person p, vec2 Pu, float px )
 {
     float al = p.al;
@@ -213,9 +238,10 @@ void personMarks( inout vec4 hud, Person p, vec2 Pu, float px )
     vec2 c = p.c;
     vec2 to = p.to;
 
-    // Frame.
+    // Frame: the pixels within lw of the box outline.
     vec2 d = abs( Pu - c ) - p.hs;
-    hudMark( hud, vec3( 0.85 ), ( 1.0 - smoothstep( 0.0, lw, abs( max( d.x, d.y ) ) ) ) * al * 0.75 );
+    float edge = abs( max( d.x, d.y ) );
+    if( !( edge >= lw ) ) hudMark( hud, vec3( 0.85 ), ( 1.0 - smoothstep( 0.0, lw, edge ) ) * al * 0.75 );
 
     // Centre cross.
     vec2 aq = abs( Pu - c );
@@ -229,17 +255,25 @@ void personMarks( inout vec4 hud, Person p, vec2 Pu, float px )
     if( abs( max( ahq.x, ahq.y ) - hr ) <= lw && min( ahq.x, ahq.y ) >= hr * 0.6 && hq.y >= 0.0 )
         hudMark( hud, vec3( 0.3, 1.0, 0.4 ), al );
 
-    // Name tag: background, name, red dot.
-    if( Pu.x > to.x && Pu.x < to.x + p.tagW && Pu.y > to.y && Pu.y < to.y + th * 0.95 )
-        hudMark( hud, vec3( 0.92 ), al );
-    hudMark( hud, vec3( 0.05 ), brandL( p.nk, Pu, to + vec2( th * 0.2, -th * 0.04 ), th ) * al );
-    float r = th * 0.18;
-    float dd = length( Pu - ( to + vec2( p.tagW - th * 0.4, th * 0.47 ) ) );
-    hudMark( hud, vec3( 0.95, 0.15, 0.2 ), ( 1.0 - smoothstep( r - px, r, dd ) ) * al );
+    // Name tag: background, name, red dot; the body temperature under it.
+    // All four lie between the tag's (or a wide read-out's) left edge and the
+    // tag's right edge, from the read-out's foot to the tag's top (a margin
+    // more for rounding).
+    float m = th * 0.1 + px;
+    float left = min( to.x, p.numOrg.x ) - m;
+    if( !( Pu.x < left || Pu.x > to.x + p.tagW + m || Pu.y < p.numOrg.y - m || Pu.y > to.y + th + m ) )
+    {
+        if( Pu.x > to.x && Pu.x < to.x + p.tagW && Pu.y > to.y && Pu.y < to.y + th * 0.95 )
+            hudMark( hud, vec3( 0.92 ), al );
+        hudMark( hud, vec3( 0.05 ), brandL( p.nk, Pu, to + vec2( th * 0.2, -th * 0.04 ), th ) * al );
+        float r = th * 0.18;
+        float dd = length( Pu - ( to + vec2( p.tagW - th * 0.4, th * 0.47 ) ) );
+        hudMark( hud, vec3( 0.95, 0.15, 0.2 ), ( 1.0 - smoothstep( r - px, r, dd ) ) * al );
 
-    // Body temperature, stable per id, in [36.1, 37.0).
-    float tv = 36.1 + 0.9 * hash11( p.id * 2.1 );
-    hudMark( hud, vec3( 1.0, 0.3, 0.35 ), numC( Pu, p.numOrg, th * 0.75, tv ) * al );
+        // Body temperature, stable per id, in [36.1, 37.0).
+        float tv = 36.1 + 0.9 * hash11( p.id * 2.1 );
+        hudMark( hud, vec3( 1.0, 0.3, 0.35 ), numC( Pu, p.numOrg, th * 0.75, tv ) * al );
+    }
 
     // Foot marker: a small triangle pointing down below the box.
     vec2 tq = Pu - vec2( c.x, p.lo.y - 0.022 );
@@ -323,17 +357,19 @@ void main()
         return;
     }
 
-    // Mask and ghosts (maskOf is maskAt( uv ) on the sample already read).
+    // Mask and ghosts (maskOf is maskAt( uv ) on the sample already read);
+    // the heat noise and the motion trail from the pre-pass.
     float m = maskOf( s4 );
     float gw = Ghosts * ( 1.0 - m );
-    float gh = gw != 0.0 ? motionAt( uv ).r * gw : 0.0;
+    vec4 pre = preAt( uv );
+    float gh = gw != 0.0 ? pre.y * gw : 0.0;
 
     // Heat palette inside the mask, grey ghosts outside. The noise only
     // matters where the palette shows.
     vec3 col = vec3( 0.35 * gh );
     if( m > 0.0 )
     {
-        float n = Heat != 0.0 ? ( fbm2( P * 3.0 + time * 0.1 ) - 0.5 ) * Heat : 0.0;
+        float n = Heat != 0.0 ? ( pre.x - 0.5 ) * Heat : 0.0;
         float hv = clamp( L * 0.85 + 0.12 + n, 0.0, 1.0 );
         col = mix( col, thermPink( hv ), m );
     }

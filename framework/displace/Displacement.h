@@ -23,7 +23,7 @@ namespace fx
 {
 struct DisplaceFrame
 {
-    GLuint source = 0;     // RG32F at field size: the spring displacement, or the low-pass field
+    GLuint source = 0;      // RG32F at field size: the spring displacement, or the low-pass field
     bool lowPassed = false; // source is the inertia low-pass field: one read at the pixel
     int fieldW = 0, fieldH = 0;
     int w = 0, h = 0; // the main target

@@ -36,7 +36,8 @@ struct Field
             {
                 float* p = &f.rg[(static_cast<size_t>(y) * f.w + x) * 2];
                 p[0] = 0.05f * std::sin(x * 0.07f) * std::cos(y * 0.05f) + (x > 300 ? 0.03f : 0.0f);
-                p[1] = 0.04f * std::cos(x * 0.031f + y * 0.09f) - ((x - 100) * (x - 100) + (y - 60) * (y - 60) < 9 ? 0.08f : 0.0f);
+                p[1] = 0.04f * std::cos(x * 0.031f + y * 0.09f) -
+                       ((x - 100) * (x - 100) + (y - 60) * (y - 60) < 9 ? 0.08f : 0.0f);
             }
         return f;
     }
@@ -155,8 +156,9 @@ TEST_P(DisplacementPass, EveryPixelTakesTheTapsOfTheLook)
         fx::PassInput in{"fxDisplace", displacement.Texture(), 0, GL_TEXTURE_2D_ARRAY};
         fx::RunPass(fx::PassTarget::Host(out.Framebuffer(), {ox, oy, c.w, c.h}), readBack, quad,
                     {in},
-                    [&](const ffglex::FFGLShader& p)
-                    { glUniform3i(p.Location("fxDisplaceAt"), ox, oy, displacement.BlockShift()); });
+                    [&](const ffglex::FFGLShader& p) {
+                        glUniform3i(p.Location("fxDisplaceAt"), ox, oy, displacement.BlockShift());
+                    });
 
         std::vector<float> px(static_cast<size_t>(c.w) * c.h * 4);
         {
@@ -186,6 +188,8 @@ TEST_P(DisplacementPass, EveryPixelTakesTheTapsOfTheLook)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DisplacementPass, ::testing::ValuesIn(kCases),
-                         [](const auto& info)
-                         { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" +
+                                    std::to_string(info.param.h);
+                         });
 } // namespace

@@ -151,7 +151,8 @@ TEST(ProgramText, HeatSweepSwitchLines)
                       0),
               0u);
     EXPECT_EQ(Count(t, "void main()"), 1u);
-    EXPECT_EQ(t.find("FX_PRE"), std::string::npos);
+    // The effect's fxPre is compiled only into its pre text.
+    EXPECT_EQ(t.find("#define FX_PRE"), std::string::npos);
     EXPECT_EQ(t.find("FX_STATE"), std::string::npos);
 
     // The lean text: both looks switched off by their defines, the rest alike.
@@ -323,6 +324,7 @@ TEST(ProgramTextGlslang, AssembledProgramsCompile)
     } programs[] = {
         {"fx_heatsweep_main", SdkHeader(kHeatSweepParams) +
                                   BuildMainText(hs, {WantsGenericInertia(hs), true, false, true})},
+        {"fx_heatsweep_pre", SdkHeader(kHeatSweepParams) + BuildPreText(hs)},
         {"fx_library_main",
          SdkHeader(kFullParams) + BuildMainText(every, {true, true, true, true})},
         {"fx_library_main_off",
