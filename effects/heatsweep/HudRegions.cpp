@@ -10,7 +10,7 @@ namespace
 {
 // Pixels added around every piece: covers the rounding between these
 // doubles and the program's floats many times over.
-constexpr double kMargin = 3.0;
+constexpr double kMargin = 1.0;
 
 // Through the program's own location cache: no name lookup after the first
 // frame.
@@ -26,18 +26,25 @@ void ReadInt(const ffglex::FFGLShader& program, const char* name, int& v)
     if (at >= 0) glGetUniformiv(program.GetGLID(), at, &v);
 }
 
-// An axis-aligned box in P space, grown piece by piece.
+// The pieces of one person's marks, boxes in P space: the person's marks are
+// nothing outside them, so a region needs the person's bit only where it
+// meets one of them (not wherever it meets the person's whole box, which
+// would make every region inside a large box draw that person too).
 struct BoxP
 {
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    static constexpr int kMax = 12; // a person has at most nine pieces
+    double box[kMax][4] = {};
+    int count = 0;
     bool nan = false;
     void Take(double ax, double ay, double bx, double by)
     {
         if (std::isnan(ax) || std::isnan(ay) || std::isnan(bx) || std::isnan(by)) nan = true;
-        x0 = std::min({x0, ax, bx});
-        y0 = std::min({y0, ay, by});
-        x1 = std::max({x1, ax, bx});
-        y1 = std::max({y1, ay, by});
+        if (count == kMax) return;
+        double* b = box[count++];
+        b[0] = std::min(ax, bx);
+        b[1] = std::min(ay, by);
+        b[2] = std::max(ax, bx);
+        b[3] = std::max(ay, by);
     }
 };
 
@@ -55,18 +62,25 @@ class Placer
     {
         out.Add(x0 * sx, y0 * sy, x1 * sx, y1 * sy, kMargin, 0);
     }
-    // A piece of a person: added, and grown into the person's box.
-    void Piece(BoxP& box, double x0, double y0, double x1, double y1)
+    // A piece of a person: added, and kept with the person's pieces.
+    void Piece(BoxP& pieces, double x0, double y0, double x1, double y1)
     {
         Add(x0, y0, x1, y1);
-        box.Take(x0, y0, x1, y1);
+        pieces.Take(x0, y0, x1, y1);
     }
-    void Mark(const BoxP& b, uint32_t bits)
+    // Every region that meets one of the pieces gets the bits.
+    void Mark(const BoxP& pieces, uint32_t bits)
     {
-        if (b.nan)
+        if (pieces.nan)
+        {
             out.Mark(NAN, NAN, NAN, NAN, kMargin, bits);
-        else
-            out.Mark(b.x0 * sx, b.y0 * sy, b.x1 * sx, b.y1 * sy, kMargin, bits);
+            return;
+        }
+        for (int i = 0; i < pieces.count; ++i)
+        {
+            const double* b = pieces.box[i];
+            out.Mark(b[0] * sx, b[1] * sy, b[2] * sx, b[3] * sy, kMargin, bits);
+        }
     }
 
     float A;
@@ -123,8 +137,8 @@ void PlaceCaptions(const HudInputs& in, Placer& p, float px)
 }
 
 // person and personMarks: frame, centre cross, head corners, tag with name
-// and dot, temperature, foot marker; then every region the person's box
-// overlaps gets its bit.
+// and dot, temperature, foot marker; then every region one of the pieces
+// meets gets its bit.
 void PlacePerson(const HudInputs& in, Placer& p, int i, float px, BoxP& box)
 {
     const float A = p.A;

@@ -1,9 +1,11 @@
 #include "framework/displace/Displacement.h"
 
 #include "ffgl/HostLog.h"
+#include "framework/Resources.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace fx
 {
@@ -13,10 +15,40 @@ const char* const kBlockSwitches[3] = {"#define FX_DISPLACE_BLOCK 1\n",
                                        "#define FX_DISPLACE_BLOCK 2\n",
                                        "#define FX_DISPLACE_BLOCK 4\n"};
 constexpr int kBlocks[3] = {1, 2, 4};
+constexpr int kCell = 8; // blocks per cell side
+
+// The cells of the block programs, from the vertex index alone: one point
+// of the cell's size per cell, at the cell's centre where it can reach and
+// outside the target where it cannot. A point is a square to a rasteriser,
+// where two triangles would have every block on their diagonal shaded twice.
+const char* const kCellsVertexShader = R"(#version 410 core
+uniform sampler2D cellTex; // the reach: r = 1 where the cell needs the taps
+uniform ivec2 cells;       // across and up
+uniform vec2 cellSpan;     // one cell, in the target's 0..1
+void main()
+{
+    ivec2 at = ivec2( gl_VertexID % cells.x, gl_VertexID / cells.x );
+    vec2 p = ( vec2( at ) + 0.5 ) * cellSpan;
+    bool reaches = texelFetch( cellTex, at, 0 ).r > 0.5;
+    gl_Position = reaches ? vec4( p * 2.0 - 1.0, 0.0, 1.0 ) : vec4( 2.0, 2.0, 0.0, 1.0 );
+}
+)";
+
+int Padded(int n)
+{
+    return (n + kCell - 1) / kCell * kCell;
+}
 
 int Layers(int block)
 {
     return std::max(1, block * block / 2);
+}
+
+void SetTaps(const ffglex::FFGLShader& p, int count, const float* offsets, const float* weights)
+{
+    p.Set("taps", count);
+    glUniform2fv(p.Location("tapOffset"), 9, offsets);
+    glUniform1fv(p.Location("tapWeight"), 9, weights);
 }
 } // namespace
 
@@ -68,9 +100,18 @@ void Displacement::Layout::Release()
 
 bool Displacement::Compile()
 {
-    for (int v = 0; v < 3; ++v)
-        if (!CompilePassVariant(programs[v], "pass_displace.glsl", kBlockSwitches[v])) return false;
-    return true;
+    if (!CompilePassVariant(programs[0], "pass_displace.glsl", kBlockSwitches[0])) return false;
+    const std::string_view text = fxres::Text("pass_displace.glsl");
+    const size_t eol = text.find('\n');
+    if (eol == std::string_view::npos) return false;
+    for (int v = 1; v < 3; ++v)
+    {
+        const std::string fragment = std::string(text.substr(0, eol + 1)) + kBlockSwitches[v] +
+                                     std::string(text.substr(eol + 1));
+        if (!programs[v].Compile(kCellsVertexShader, fragment)) return false;
+    }
+    return CompilePassVariant(reachPrograms[0], "pass_reach.glsl", "#define FX_REACH_STAGE 0\n") &&
+           CompilePassVariant(reachPrograms[1], "pass_reach.glsl", "#define FX_REACH_STAGE 1\n");
 }
 
 int Displacement::BlockFor(int w, int h, int fieldW, int fieldH)
@@ -86,40 +127,89 @@ int Displacement::BlockFor(int w, int h, int fieldW, int fieldH)
     return 1;
 }
 
-void Displacement::Draw(const Layout& out, int block, const DisplaceFrame& f,
-                        const ffglex::FFGLScreenQuad& quad)
+Displacement::Taps Displacement::TapsFor(const DisplaceFrame& f)
+{
+    // The look's taps: the centre twice, eight golden-angle taps within 0.04
+    // of it; the weights divided by their sum. The low-pass field is read once.
+    Taps t;
+    if (f.lowPassed)
+    {
+        t.weights[0] = 1.0f;
+        return t;
+    }
+    t.count = 9;
+    const float aspYX = static_cast<float>(f.h) / static_cast<float>(std::max(1, f.w));
+    t.weights[0] = 0.2f;
+    for (int k = 1; k < 9; ++k)
+    {
+        const float a = 2.39996f * static_cast<float>(k);
+        const float r = 0.04f * std::sqrt(static_cast<float>(k) / 8.0f);
+        t.offsets[2 * k] = std::cos(a) * r * aspYX;
+        t.offsets[2 * k + 1] = std::sin(a) * r;
+        t.weights[k] = 0.1f;
+    }
+    return t;
+}
+
+bool Displacement::Reach(const DisplaceFrame& f, int block, const Taps& taps,
+                         const ffglex::FFGLScreenQuad& quad)
+{
+    const int bw = Padded((f.w + block - 1) / block), bh = Padded((f.h + block - 1) / block);
+    const int cw = bw / kCell, ch = bh / kCell;
+    const int mw = (f.fieldW + 3) / 4, mh = (f.fieldH + 3) / 4;
+    if (!blockMax.Matches(mw, mh))
+    {
+        blockMax.Release();
+        if (!blockMax.Allocate(mw, mh, GL_RGBA32F)) return false;
+    }
+    if (!cellReach.Matches(cw, ch))
+    {
+        cellReach.Release();
+        if (!cellReach.Allocate(cw, ch, GL_RGBA32F)) return false;
+    }
+    RunPass(blockMax, reachPrograms[0], quad, {{"srcTex", f.source}},
+            [&](const ffglex::FFGLShader& p)
+            { glUniform2i(p.Location("fieldSize"), f.fieldW, f.fieldH); });
+    const float span = static_cast<float>(kCell * block);
+    RunPass(cellReach, reachPrograms[1], quad, {{"srcTex", blockMax.Texture()}},
+            [&](const ffglex::FFGLShader& p)
+            {
+                glUniform2i(p.Location("fieldSize"), f.fieldW, f.fieldH);
+                p.Set("cellUv", span / static_cast<float>(f.w), span / static_cast<float>(f.h));
+                SetTaps(p, taps.count, taps.offsets, taps.weights);
+            });
+    cellsW = cw;
+    cellsH = ch;
+    reachDrawn = true;
+    return true;
+}
+
+void Displacement::Draw(const Layout& out, int block, const DisplaceFrame& f, const Taps& taps,
+                        const ffglex::FFGLScreenQuad& quad, int cells)
 {
     const ffglex::FFGLShader& p = programs[Variant(block)];
-    PassScope pass(PassTarget::Framebuffer(out.fbo, out.w, out.h), p, {{"srcTex", f.source}});
+    PassTarget where = PassTarget::Framebuffer(out.fbo, out.w, out.h);
+    if (block > 1) where = where.Cleared(); // the cells that cannot reach stay 0
+    PassScope pass(where, p, {{"srcTex", f.source}, {"cellTex", cellReach.Texture()}});
     p.Set("resolution", static_cast<float>(f.w), static_cast<float>(f.h));
     p.Set("lowPassed", f.lowPassed ? 1 : 0);
-    if (block > 1)
+    if (block == 1)
+        quad.Draw();
+    else
     {
-        // The look's taps: the centre twice, eight golden-angle taps within
-        // 0.04 of it; the weights divided by their sum.
-        float offsets[18] = {}, weights[9] = {};
-        int taps = 1;
-        if (f.lowPassed)
-            weights[0] = 1.0f;
-        else
-        {
-            taps = 9;
-            const float aspYX = static_cast<float>(f.h) / static_cast<float>(std::max(1, f.w));
-            weights[0] = 0.2f;
-            for (int k = 1; k < 9; ++k)
-            {
-                const float a = 2.39996f * static_cast<float>(k);
-                const float r = 0.04f * std::sqrt(static_cast<float>(k) / 8.0f);
-                offsets[2 * k] = std::cos(a) * r * aspYX;
-                offsets[2 * k + 1] = std::sin(a) * r;
-                weights[k] = 0.1f;
-            }
-        }
-        p.Set("taps", taps);
-        glUniform2fv(p.Location("tapOffset"), 9, offsets);
-        glUniform1fv(p.Location("tapWeight"), 9, weights);
+        SetTaps(p, taps.count, taps.offsets, taps.weights);
+        glUniform2i(p.Location("cells"), cellsW, cellsH);
+        p.Set("cellSpan", static_cast<float>(kCell) / static_cast<float>(out.w),
+              static_cast<float>(kCell) / static_cast<float>(out.h));
+        GLfloat pointSize = 1.0f;
+        glGetFloatv(GL_POINT_SIZE, &pointSize);
+        glPointSize(static_cast<float>(kCell));
+        if (!vao) glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glDrawArrays(GL_POINTS, 0, cells);
+        glBindVertexArray(0);
+        glPointSize(pointSize);
     }
-    quad.Draw();
     drawn[Variant(block)] = true;
 }
 
@@ -128,10 +218,18 @@ bool Displacement::Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& qua
     made = false;
     if (f.source == 0 || f.w <= 0 || f.h <= 0 || f.fieldW <= 0 || f.fieldH <= 0) return false;
     const int block = BlockFor(f.w, f.h, f.fieldW, f.fieldH);
-    const int bw = (f.w + block - 1) / block, bh = (f.h + block - 1) / block;
+    // With cells, whole cells: the points of the last ones lie inside.
+    int bw = (f.w + block - 1) / block, bh = (f.h + block - 1) / block;
+    if (block > 1)
+    {
+        bw = Padded(bw);
+        bh = Padded(bh);
+    }
     if (target.w != bw || target.h != bh || target.layers != Layers(block) || !target.fbo)
         if (!target.Allocate(bw, bh, Layers(block))) return false;
-    Draw(target, block, f, quad);
+    const Taps taps = TapsFor(f);
+    if (block > 1 && !Reach(f, block, taps, quad)) return false;
+    Draw(target, block, f, taps, quad, cellsW * cellsH);
     shift = block == 4 ? 2 : (block == 2 ? 1 : 0);
     made = true;
     return true;
@@ -140,12 +238,14 @@ bool Displacement::Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& qua
 void Displacement::Warm(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& quad)
 {
     if (f.source == 0) return;
+    const Taps taps = TapsFor(f);
+    if (!reachDrawn && !Reach(f, 4, taps, quad)) return;
     for (int v = 0; v < 3; ++v)
     {
         if (drawn[v] || !programs[v].IsReady()) continue;
         Layout& s = scratch[v];
         if (!s.fbo && !s.Allocate(1, 1, Layers(kBlocks[v]))) continue;
-        Draw(s, kBlocks[v], f, quad);
+        Draw(s, kBlocks[v], f, taps, quad, 1);
     }
 }
 
@@ -153,11 +253,19 @@ void Displacement::ReleaseGL()
 {
     for (ffglex::FFGLShader& p : programs)
         p.FreeGLResources();
+    for (ffglex::FFGLShader& p : reachPrograms)
+        p.FreeGLResources();
     for (bool& d : drawn)
         d = false;
+    reachDrawn = false;
     target.Release();
     for (Layout& s : scratch)
         s.Release();
+    blockMax.Release();
+    cellReach.Release();
+    cellsW = cellsH = 0;
+    if (vao) glDeleteVertexArrays(1, &vao);
+    vao = 0;
     made = false;
     shift = 0;
 }

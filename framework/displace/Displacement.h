@@ -16,8 +16,14 @@
 // one), RGBA32F: pixel phase p = (y mod B) * B + (x mod B) in layer p / 2, xy
 // for even p, zw for odd p.
 //
-// It owns its programs and its target; ReleaseGL releases them.
+// With B above 1 the pass draws only the cells (8 x 8 blocks) where the look
+// can move a pixel: two small passes bound the taps' mean over each cell
+// (its reach), the target is cleared, and the cells that can reach the
+// look's fade-in are drawn, the others culled in the vertex stage. Their
+// pixels read no displacement, as the faded mean gives them.
+//
 #include "framework/Pass.h"
+#include "framework/RenderTarget.h"
 
 namespace fx
 {
@@ -68,13 +74,29 @@ class Displacement
         bool Allocate(int w, int h, int layers);
         void Release();
     };
+    // The taps of this frame, in uv of the main target, weights summing to 1.
+    struct Taps
+    {
+        int count = 1;
+        float offsets[18] = {};
+        float weights[9] = {};
+    };
+    static Taps TapsFor(const DisplaceFrame& f);
     static int Variant(int block) { return block == 4 ? 2 : (block == 2 ? 1 : 0); }
-    void Draw(const Layout& target, int block, const DisplaceFrame& f,
-              const ffglex::FFGLScreenQuad& quad);
+    // Cells of 8 x 8 blocks over the target, and whether each can reach.
+    bool Reach(const DisplaceFrame& f, int block, const Taps& taps,
+               const ffglex::FFGLScreenQuad& quad);
+    void Draw(const Layout& target, int block, const DisplaceFrame& f, const Taps& taps,
+              const ffglex::FFGLScreenQuad& quad, int cells);
 
     ffglex::FFGLShader programs[3]; // B = 1, 2, 4
+    ffglex::FFGLShader reachPrograms[2];
     bool drawn[3] = {false, false, false};
+    bool reachDrawn = false;
     Layout target, scratch[3];
+    RenderTarget blockMax, cellReach;
+    int cellsW = 0, cellsH = 0;
+    GLuint vao = 0; // no attributes: the cells come from the vertex index
     int shift = 0;
     bool made = false;
 };

@@ -1,9 +1,10 @@
 // The inertia look's displacement per pixel (framework/displace), against a
 // CPU reference of the look's formula: the mean of nine golden-angle taps of
 // a bilinearly filtered, edge-clamped field (the centre twice), or one read
-// of the low-pass field. The pass packs blocks of B x B pixels; the common
-// library's fxDisplacement() reads a pixel back in the main programs, here
-// drawn with the main target at an offset inside its framebuffer.
+// of the low-pass field. The pass packs blocks of B x B pixels and draws only
+// the cells whose pixels the look can move; the common library's
+// fxDisplacement() reads a pixel back in the main programs, here drawn with
+// the main target at an offset inside its framebuffer.
 #include "GpuFixture.h"
 #include "ffgl/ffglex.h"
 #include "framework/Pass.h"
@@ -25,7 +26,9 @@ struct Field
     int w = kFieldW, h = 0;
     std::vector<float> rg; // two channels per texel, rows bottom-up
 
-    // Smooth swells with a sharp step and a spike, within the clamp of D.
+    // Smooth swells with a sharp step and a spike, within the clamp of D,
+    // and a nearly still part (left of texel 140 and below row 30, a
+    // displacement the look fades out) that only the taps of its edge reach.
     static Field Make(int h)
     {
         Field f;
@@ -35,9 +38,15 @@ struct Field
             for (int x = 0; x < f.w; ++x)
             {
                 float* p = &f.rg[(static_cast<size_t>(y) * f.w + x) * 2];
+                if (x < 140 || y < 30)
+                {
+                    p[0] = 0.0004f;
+                    p[1] = -0.0003f;
+                    continue;
+                }
                 p[0] = 0.05f * std::sin(x * 0.07f) * std::cos(y * 0.05f) + (x > 300 ? 0.03f : 0.0f);
                 p[1] = 0.04f * std::cos(x * 0.031f + y * 0.09f) -
-                       ((x - 100) * (x - 100) + (y - 60) * (y - 60) < 9 ? 0.08f : 0.0f);
+                       ((x - 200) * (x - 200) + (y - 60) * (y - 60) < 9 ? 0.08f : 0.0f);
             }
         return f;
     }
@@ -165,13 +174,23 @@ TEST_P(DisplacementPass, EveryPixelTakesTheTapsOfTheLook)
             ffglex::ScopedFBOBinding bind(out.Framebuffer());
             glReadPixels(ox, oy, c.w, c.h, GL_RGBA, GL_FLOAT, px.data());
         }
+        // A pixel takes the taps, or none where the look fades their mean
+        // out (below 0.0015) anyway.
         double worst = 0;
+        long culled = 0, stillPixels = 0;
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
             {
                 double want[2];
                 Reference(field, lowPassed, c.w, c.h, x, y, want);
                 const float* got = &px[(static_cast<size_t>(y) * c.w + x) * 4];
+                const bool faded = std::hypot(want[0], want[1]) < 0.0015;
+                stillPixels += faded;
+                if (got[0] == 0.0f && got[1] == 0.0f && faded)
+                {
+                    culled += want[0] != 0.0 || want[1] != 0.0;
+                    continue;
+                }
                 worst = std::max({worst, std::abs(got[0] - want[0]), std::abs(got[1] - want[1])});
             }
         // Single precision against double: a read's texel coordinate lands up
@@ -179,6 +198,13 @@ TEST_P(DisplacementPass, EveryPixelTakesTheTapsOfTheLook)
         // one texel) turns into about 1e-6. A wrong tap, weight or layout is
         // off by a thousand times that; a pixel moves by 1e-6 uv not at all.
         EXPECT_LT(worst, 3e-6);
+        // The nearly still part is left out where its cells cannot reach
+        // (with blocks above 1): much of it reads none.
+        EXPECT_GT(stillPixels, static_cast<long>(c.w) * c.h / 8);
+        if (c.block > 1)
+        {
+            EXPECT_GT(culled, stillPixels / 4);
+        }
     }
     readBack.FreeGLResources();
     displacement.ReleaseGL();

@@ -15,11 +15,11 @@
 //
 // B = 2 and 4: the block spans at most one texel of the field in either
 // direction, so every tap of its B x B pixels reads the same 3 x 3 texels.
+// These are drawn only in the cells the look can reach (Displacement.h).
 // They are fetched once per tap and filtered here: bilinear weights are the
 // hat functions of the distance to each texel, separable in x and y. This
 // rounds differently from a filtered read by about one bit, which moves the
 // look by far less than a thousandth of a pixel.
-in vec2 uv;
 #if FX_DISPLACE_BLOCK == 4
 layout( location = 0 ) out vec4 out0;
 layout( location = 1 ) out vec4 out1;
@@ -33,6 +33,7 @@ layout( location = 7 ) out vec4 out7;
 layout( location = 0 ) out vec4 out0;
 layout( location = 1 ) out vec4 out1;
 #else
+in vec2 uv;
 layout( location = 0 ) out vec4 out0;
 #endif
 uniform sampler2D srcTex;   // rg: the spring displacement, or the low-passed one
