@@ -54,6 +54,9 @@ PassInput MainInput(MainUnit unit, GLuint texture)
 
 const char* const kEchoSamplers[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
 
+const char* const kBlurStages[3] = {"#define FX_BLUR_STAGE 0\n", "#define FX_BLUR_STAGE 1\n",
+                                    "#define FX_BLUR_STAGE 2\n"};
+
 std::string Underscores2Spaces(std::string s)
 {
     std::replace(s.begin(), s.end(), '_', ' ');
@@ -164,7 +167,9 @@ bool FXBase::OnGLInit()
                             motionFieldPass ? "#define FX_MASK_MOTION 1\n"
                                             : "#define FX_MASK_MOTION 0\n"))
         return false;
-    if (!CompilePass(blurProgram, "pass_blur.glsl")) return false;
+    for (int stage = 0; stage < 3; ++stage)
+        if (!CompilePassVariant(blurProgram[stage], "pass_blur.glsl", kBlurStages[stage]))
+            return false;
     if (stateMemory &&
         !stateProgram.Compile(ffglex::kEffectVertexShader, BuildFragmentText(stateText)))
         return false;
@@ -183,7 +188,9 @@ bool FXBase::OnGLInit()
     // Without these the full program draws (everywhere, for the base ones).
     for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
         if (p->Wanted()) p->Compile(*this);
-    return true;
+    // The first frame's warm-up draws go here (WarmOtherMainPrograms), made
+    // now so that the frames make only the targets they draw into.
+    return warmTarget.Allocate(1, 1, GL_RGBA8);
 }
 
 void FXBase::AdvanceClock()
@@ -629,20 +636,17 @@ void FXBase::MaskPass(const FrameContext& f)
     motionWarm.Ran();
 }
 
-void FXBase::BlurPass(const FrameContext& f)
+void FXBase::BlurPass(const FrameContext&)
 {
-    RunPass(blurScratch, blurProgram, quad, {{"src", maskField.Texture()}},
-            [&](const ffglex::FFGLShader& p)
-            {
-                p.Set("dir", f.texelX, 0.0f);
-                p.Set("passIndex", 0.0f);
-            });
-    RunPass(maskField, blurProgram, quad, {{"src", blurScratch.Texture()}},
-            [&](const ffglex::FFGLShader& p)
-            {
-                p.Set("dir", 0.0f, f.texelY);
-                p.Set("passIndex", 1.0f);
-            });
+    // Across the rows, then down the columns (four texels per fragment, in
+    // fields a quarter as wide), then back to one texel each.
+    RunPass(blurRows, blurProgram[0], quad, {{"src", maskField.Texture()}});
+    RunPass(blurColumns, blurProgram[1], quad,
+            {{"src", blurFour[0].Texture()}, {"largeTex", blurFour[1].Texture()}});
+    RunPass(blurredField, blurProgram[2], quad,
+            {{"src", blurFour[2].Texture()},
+             {"largeTex", blurFour[3].Texture()},
+             {"maskTex", maskField.Texture()}});
 }
 
 void FXBase::FieldStabPass(const FrameContext& f)
@@ -654,7 +658,7 @@ void FXBase::FieldStabPass(const FrameContext& f)
         amin = static_cast<float>(
             1.0 - std::pow(static_cast<double>(0.9f * edge), 60.0 * static_cast<double>(frameDt)));
     RunPass(stabField.Next(), fieldStabProgram, quad,
-            {{"curTex", maskField.Texture()}, {"prevTex", stabField.Newest().Texture()}},
+            {{"curTex", blurredField.Texture()}, {"prevTex", stabField.Newest().Texture()}},
             [&](const ffglex::FFGLShader& p)
             {
                 p.Set("amin", amin);
@@ -889,12 +893,16 @@ void FXBase::WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
     // Once per GL lifetime, each main program not in use draws one pixel into
     // a scratch target with the same bindings, so that a renderer that
     // generates code at the first draw does it now, at start-up, and not in
-    // the frame where a look is switched on. The displacement's other block
-    // programs likewise.
+    // the frame where a look is switched on. Likewise the displacement's
+    // other block programs, the inertia low-pass of large outputs and the
+    // input stabiliser of the "Person" scope.
     otherProgramDrawn = true;
     if (genericInertia) displacement.Warm(DisplaceInputs(f, b.scaled), quad);
+    if (!warmTarget.Valid()) return;
+    if (inertiaProgram.IsReady() && !inertiaPrePass) InertiaPass(f); // made again before use
+    for (const ffglex::FFGLShader& stab : inputStabProgram)
+        RunPass(warmTarget, stab, quad, {{"inputTexture", f.input}, {"prevTex", f.input}});
     if (!leanProgram.Ready() && !baseProgram.Ready()) return; // only the full program exists
-    if (!warmTarget.Valid() && !warmTarget.Allocate(1, 1, GL_RGBA8)) return;
     const auto wasDrawn = [&](const ffglex::FFGLShader& p)
     { return std::find(std::begin(drawn), std::end(drawn), &p) != std::end(drawn); };
     MainBindings warm = b;
@@ -947,7 +955,7 @@ void FXBase::BlitPass(const FrameContext& f, const RenderTarget& scaled)
 bool FXBase::AllocateFieldSet(int h)
 {
     if (recordedFieldW == kFieldWidth && recordedFieldH == h && maskField.Valid() &&
-        blurScratch.Valid())
+        blurredField.Valid())
         return true;
     recordedFieldW = recordedFieldH = 0;
     const int w = kFieldWidth;
@@ -957,11 +965,16 @@ bool FXBase::AllocateFieldSet(int h)
     // a displacement that differs visibly from one implementation to another.
     for (DualTarget& both : maskMotion)
         both.Release(); // before the targets it draws into
+    ReleaseBlurTargets();
     maskField.Release();
-    blurScratch.Release();
     stabField.Release();
-    if (!maskField.Allocate(w, h, GL_RGBA32F) || !blurScratch.Allocate(w, h, GL_RGBA32F) ||
+    if (!maskField.Allocate(w, h, GL_RGBA32F) || !blurredField.Allocate(w, h, GL_RGBA32F) ||
         !stabField.Allocate(w, h, GL_RGBA32F))
+        return false;
+    // The blur's rows and columns: four texels of a row per texel.
+    for (RenderTarget& four : blurFour)
+        if (!four.Allocate(w / 4, h, GL_RGBA32F)) return false;
+    if (!blurRows.Attach(blurFour[0], blurFour[1]) || !blurColumns.Attach(blurFour[2], blurFour[3]))
         return false;
     stabWarm.Reset();
     if (motionFieldPass)
@@ -1005,6 +1018,15 @@ bool FXBase::AllocateFieldSet(int h)
     return true;
 }
 
+void FXBase::ReleaseBlurTargets()
+{
+    blurRows.Release();
+    blurColumns.Release();
+    for (RenderTarget& four : blurFour)
+        four.Release();
+    blurredField.Release();
+}
+
 void FXBase::ReleasePhysicsTargets()
 {
     for (DualTarget& both : physBoth)
@@ -1022,7 +1044,7 @@ void FXBase::ReleaseTargets()
     for (DualTarget& both : maskMotion)
         both.Release();
     maskField.Release();
-    blurScratch.Release();
+    ReleaseBlurTargets();
     inertiaField.Release();
     stabField.Release();
     motionField.Release();
@@ -1048,10 +1070,10 @@ void FXBase::ReleaseTargets()
 void FXBase::ReleaseGL()
 {
     for (ffglex::FFGLShader* p :
-         {&maskProgram, &blurProgram, &physGradProgram, &physicsProgram, &fieldStabProgram,
-          &inertiaProgram, &blitProgram, &inputStabProgram[0], &inputStabProgram[1],
-          &stabFlagProgram[0], &stabFlagProgram[1], &revealProgram, &histCopyProgram, &preProgram,
-          &stateProgram})
+         {&maskProgram, &blurProgram[0], &blurProgram[1], &blurProgram[2], &physGradProgram,
+          &physicsProgram, &fieldStabProgram, &inertiaProgram, &blitProgram, &inputStabProgram[0],
+          &inputStabProgram[1], &stabFlagProgram[0], &stabFlagProgram[1], &revealProgram,
+          &histCopyProgram, &preProgram, &stateProgram})
         p->FreeGLResources();
     leanProgram.Release();
     baseProgram.Release();

@@ -188,6 +188,7 @@ class FXBase : public ffglqs::Effect
     bool AllocateFieldSet(int height);
     void ReleaseTargets();
     void ReleasePhysicsTargets();
+    void ReleaseBlurTargets();
 
     // Switches and tunables.
     bool brandOverlay = false;
@@ -231,7 +232,9 @@ class FXBase : public ffglqs::Effect
     MainRegionList regions;
     bool otherProgramDrawn = false;
     RenderTarget warmTarget; // one pixel: the first draw of the main program not in use
-    ffglex::FFGLShader maskProgram, blurProgram, physGradProgram, physicsProgram, fieldStabProgram,
+    // The blur's stages: rows, columns, the field back one texel each.
+    ffglex::FFGLShader blurProgram[3];
+    ffglex::FFGLShader maskProgram, physGradProgram, physicsProgram, fieldStabProgram,
         inertiaProgram, blitProgram;
     bool blitFailed = false;
     // The input stabiliser: [0] fetches the input's texels, [1] filters it;
@@ -271,7 +274,10 @@ class FXBase : public ffglqs::Effect
     // read; physics writes velocity [k], field [k] and the displacement alone
     // [k] in one draw; with the motion field pass, the mask pass writes the
     // mask field and motion field [k].
-    RenderTarget maskField, blurScratch, inertiaField, physGrad, physNbr;
+    RenderTarget maskField, blurredField, inertiaField, physGrad, physNbr;
+    // The blur's packed rows (small, large) and columns (small, large).
+    RenderTarget blurFour[4];
+    DualTarget blurRows, blurColumns;
     DualTarget physGradBoth, physBoth[2], maskMotion[2];
     PingPong stabField, motionField, physField, physVel, physD;
     WarmUp stabWarm, motionWarm, physWarm;

@@ -110,8 +110,15 @@ bool Displacement::Compile()
                                      std::string(text.substr(eol + 1));
         if (!programs[v].Compile(kCellsVertexShader, fragment)) return false;
     }
-    return CompilePassVariant(reachPrograms[0], "pass_reach.glsl", "#define FX_REACH_STAGE 0\n") &&
-           CompilePassVariant(reachPrograms[1], "pass_reach.glsl", "#define FX_REACH_STAGE 1\n");
+    if (!CompilePassVariant(reachPrograms[0], "pass_reach.glsl", "#define FX_REACH_STAGE 0\n") ||
+        !CompilePassVariant(reachPrograms[1], "pass_reach.glsl", "#define FX_REACH_STAGE 1\n"))
+        return false;
+    // The scratch targets of the first frame's warm-up draws, made now so
+    // that the frames make only the targets they draw into; the reach's get
+    // their size on first use.
+    for (int v = 0; v < 3; ++v)
+        if (!scratch[v].Allocate(1, 1, Layers(kBlocks[v]))) return false;
+    return blockMax.Allocate(1, 1, GL_RGBA32F) && cellReach.Allocate(1, 1, GL_RGBA32F);
 }
 
 int Displacement::BlockFor(int w, int h, int fieldW, int fieldH)
@@ -239,14 +246,17 @@ void Displacement::Warm(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& qu
 {
     if (f.source == 0) return;
     const Taps taps = TapsFor(f);
-    if (!reachDrawn && !Reach(f, 4, taps, quad)) return;
-    for (int v = 0; v < 3; ++v)
+    if (!reachDrawn)
     {
-        if (drawn[v] || !programs[v].IsReady()) continue;
-        Layout& s = scratch[v];
-        if (!s.fbo && !s.Allocate(1, 1, Layers(kBlocks[v]))) continue;
-        Draw(s, kBlocks[v], f, taps, quad, 1);
+        // Into the one-layer scratch: the same formats as the reach's own.
+        const PassTarget out = PassTarget::Framebuffer(scratch[0].fbo, 1, 1);
+        RunPass(out, reachPrograms[0], quad, {{"srcTex", f.source}});
+        RunPass(out, reachPrograms[1], quad, {{"srcTex", blockMax.Texture()}});
+        reachDrawn = true;
     }
+    for (int v = 0; v < 3; ++v)
+        if (!drawn[v] && programs[v].IsReady() && scratch[v].fbo)
+            Draw(scratch[v], kBlocks[v], f, taps, quad, 1);
 }
 
 void Displacement::ReleaseGL()

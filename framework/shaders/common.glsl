@@ -110,12 +110,11 @@ vec2 inertiaD( vec2 p ) { return texture( physField, clamp( p, 0.0, 1.0 ) ).ba; 
 // B x B pixels is in layer p / 2, in xy for even p and zw for odd p.
 vec2 fxDisplacement()
 {
-    ivec2 p = max( ivec2( gl_FragCoord.xy ) - fxDisplaceAt.xy, ivec2( 0 ) );
+    ivec2 p = ivec2( gl_FragCoord.xy ) - fxDisplaceAt.xy;
     int s = fxDisplaceAt.z;
-    ivec2 block = p >> s;
-    ivec2 at = p - ( block << s );
-    int phase = ( at.y << s ) + at.x;
-    vec4 q = texelFetch( fxDisplace, ivec3( block, phase >> 1 ), 0 );
+    ivec2 at = p & ( ( 1 << s ) - 1 );
+    int phase = ( at.y << s ) | at.x;
+    vec4 q = texelFetch( fxDisplace, ivec3( p >> s, phase >> 1 ), 0 );
     return ( phase & 1 ) == 0 ? q.xy : q.zw;
 }
 

@@ -1,43 +1,81 @@
 #version 410 core
 // Separable blur of the mask: a small kernel (sigma 2 texels) into g and a
-// large one (15 taps, 3-texel stride, about 12 texels) into b. The same
-// program runs horizontally (reading r) and then vertically (reading g and b).
-// Every tap lies on a texel centre, so the taps are fetched, not filtered: a
-// filtered read there leaves the pair of texels and the weight between them
-// to the implementation's coordinate precision, and the flow built on this
-// field turns such differences into visible displacement.
-in vec2 uv;
+// large one (15 taps, 3-texel stride, about 12 texels) into b, horizontally
+// and then vertically; r and a stay the mask pass's values. Taps beyond the
+// border repeat the edge texel.
+//
+// A fragment of the first two stages makes four neighbouring texels of a
+// row (4X to 4X + 3, the field being 480 wide), packed into one texel of a
+// field a quarter as wide, so that the four share their fetches: the
+// horizontal stage fetches the 46 texels of the row its four outputs reach
+// once (instead of 4 x 21), the vertical stage reads four columns per fetch.
+// Each output is summed exactly as a fragment of its own would sum it, tap
+// by tap in the same order with the same weights, so the blurs are the same
+// to the last bit. The third stage writes the field back one texel each.
+//
+// FX_BLUR_STAGE 0: horizontal, from the mask field into smallOut / largeOut
+// (packed). 1: vertical, from those into the same layout. 2: the mask field's
+// r and a with the packed g and b into the blurred field.
+#if FX_BLUR_STAGE == 2
 out vec4 fragColor;
-uniform sampler2D src;
-uniform vec2 dir; // one texel along the blur: ( 1 / width, 0 ) or ( 0, 1 / height )
-uniform float passIndex;
-
-vec4 tap( ivec2 t )
-{
-    return texelFetch( src, clamp( t, ivec2( 0 ), textureSize( src, 0 ) - 1 ), 0 );
-}
+uniform sampler2D maskTex;
+#else
+layout( location = 0 ) out vec4 smallOut;
+layout( location = 1 ) out vec4 largeOut;
+#endif
+uniform sampler2D src;      // stage 0: the mask field; 1 and 2: the packed small blur
+uniform sampler2D largeTex; // stages 1 and 2: the packed large blur
 
 void main()
 {
     ivec2 at = ivec2( gl_FragCoord.xy );
-    ivec2 step1 = ivec2( greaterThan( dir, vec2( 0.0 ) ) );
-    vec4 c = tap( at );
-    bool horizontal = passIndex < 0.5;
-    float small = 0.0, smallW = 0.0;
+#if FX_BLUR_STAGE == 0
+    int last = textureSize( src, 0 ).x - 1;
+    // Texels 4X - 21 to 4X + 24 of the row, edge-clamped.
+    float r[46];
+    for( int j = 0; j < 46; ++j )
+        r[j] = texelFetch( src, ivec2( clamp( at.x * 4 - 21 + j, 0, last ), at.y ), 0 ).r;
+    for( int k = 0; k < 4; ++k )
+    {
+        float small = 0.0, smallW = 0.0;
+        for( int i = -4; i <= 4; ++i )
+        {
+            float w = exp( -float( i * i ) / 8.0 );
+            small += r[21 + k + i] * w;
+            smallW += w;
+        }
+        float large = 0.0, largeW = 0.0;
+        for( int i = -7; i <= 7; ++i )
+        {
+            float w = exp( -float( i * i ) / 32.0 );
+            large += r[21 + k + 3 * i] * w;
+            largeW += w;
+        }
+        smallOut[k] = small / smallW;
+        largeOut[k] = large / largeW;
+    }
+#elif FX_BLUR_STAGE == 1
+    int last = textureSize( src, 0 ).y - 1;
+    vec4 small = vec4( 0.0 ), large = vec4( 0.0 );
+    float smallW = 0.0, largeW = 0.0;
     for( int i = -4; i <= 4; ++i )
     {
         float w = exp( -float( i * i ) / 8.0 );
-        vec4 t = tap( at + step1 * i );
-        small += ( horizontal ? t.r : t.g ) * w;
+        small += texelFetch( src, ivec2( at.x, clamp( at.y + i, 0, last ) ), 0 ) * w;
         smallW += w;
     }
-    float large = 0.0, largeW = 0.0;
     for( int i = -7; i <= 7; ++i )
     {
         float w = exp( -float( i * i ) / 32.0 );
-        vec4 t = tap( at + step1 * ( 3 * i ) );
-        large += ( horizontal ? t.r : t.b ) * w;
+        large += texelFetch( largeTex, ivec2( at.x, clamp( at.y + 3 * i, 0, last ) ), 0 ) * w;
         largeW += w;
     }
-    fragColor = vec4( c.r, small / smallW, large / largeW, c.a );
+    smallOut = small / smallW;
+    largeOut = large / largeW;
+#else
+    vec4 c = texelFetch( maskTex, at, 0 );
+    ivec2 four = ivec2( at.x >> 2, at.y );
+    int k = at.x & 3;
+    fragColor = vec4( c.r, texelFetch( src, four, 0 )[k], texelFetch( largeTex, four, 0 )[k], c.a );
+#endif
 }

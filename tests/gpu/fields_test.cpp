@@ -613,9 +613,9 @@ TEST(BadViewport, SizeAlternatingEveryFrameAllocatesOnlyOnChange)
             // One texture per target; a new field set adds the framebuffers
             // that draw into two of its targets at once: two for the physics
             // pass, two for the mask pass with the motion field, one for the
-            // flow's derivatives.
+            // flow's derivatives, two for the blur's rows and columns.
             const int textures = glspy::Seen().genTextures;
-            EXPECT_EQ(fbos - textures, textures > 1 ? 5 : 0) << "one texture per target";
+            EXPECT_EQ(fbos - textures, textures > 1 ? 7 : 0) << "one texture per target";
             if (firstFrame < 0)
                 firstFrame = fbos;
             else if (f > 0 && row.fbosPerFrame >= 0)
