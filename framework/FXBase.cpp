@@ -610,6 +610,7 @@ void FXBase::MaskPass(const FrameContext& f)
     auto maskUniforms = [&](const ffglex::FFGLShader& p)
     {
         p.Set("pictureSize", static_cast<float>(f.inputW), static_cast<float>(f.inputH));
+        p.Set("taps", 4);
         p.Set("fieldTexel", f.texelX, f.texelY);
         p.Set("maskMode", maskMode);
         p.Set("lumaKey", f.params.lumaKey);

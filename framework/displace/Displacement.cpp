@@ -176,7 +176,10 @@ bool Displacement::Reach(const DisplaceFrame& f, int block, const Taps& taps,
     }
     RunPass(blockMax, reachPrograms[0], quad, {{"srcTex", f.source}},
             [&](const ffglex::FFGLShader& p)
-            { glUniform2i(p.Location("fieldSize"), f.fieldW, f.fieldH); });
+            {
+                glUniform2i(p.Location("fieldSize"), f.fieldW, f.fieldH);
+                p.Set("block", 4);
+            });
     const float span = static_cast<float>(kCell * block);
     RunPass(cellReach, reachPrograms[1], quad, {{"srcTex", blockMax.Texture()}},
             [&](const ffglex::FFGLShader& p)

@@ -22,6 +22,7 @@ uniform vec2 pictureSize; // the used part of the input, in texels
 uniform vec2 fieldTexel;
 uniform float maskMode;
 uniform float lumaKey;
+uniform int taps; // 4: a loop's count, so that its code is generated once, not four times
 
 // Bilinear read at p (0 to 1 over the picture), clamped to its edge texels.
 vec4 pictureAt( vec2 p )
@@ -44,7 +45,7 @@ void main()
     float m = 0.0;
     float l = 0.0;
     float lc = 0.0;
-    for( int k = 0; k < 4; ++k )
+    for( int k = 0; k < taps; ++k )
     {
         vec2 p = uv + vec2( ( k & 1 ) == 0 ? -o.x : o.x, k < 2 ? -o.y : o.y );
         vec4 c = pictureAt( p );

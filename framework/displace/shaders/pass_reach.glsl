@@ -8,6 +8,7 @@
 out vec4 fragColor;
 uniform sampler2D srcTex;   // stage 0: the displacement field (rg); stage 1: stage 0
 uniform ivec2 fieldSize;    // texels of the displacement field
+uniform int block;          // stage 0: texels per block side (4), a loop's count
 uniform vec2 cellUv;        // stage 1: one cell of the main target, in its uv
 uniform int taps;           // stage 1: the taps, in uv, and their weights (sum 1)
 uniform vec2 tapOffset[9];
@@ -19,10 +20,10 @@ void main()
 #if FX_REACH_STAGE == 0
     ivec2 last = fieldSize - 1;
     float m = 0.0;
-    for( int y = 0; y < 4; ++y )
-        for( int x = 0; x < 4; ++x )
+    for( int y = 0; y < block; ++y )
+        for( int x = 0; x < block; ++x )
         {
-            float l = length( texelFetch( srcTex, min( cell * 4 + ivec2( x, y ), last ), 0 ).rg );
+            float l = length( texelFetch( srcTex, min( cell * block + ivec2( x, y ), last ), 0 ).rg );
             m = max( m, l < 1e30 ? l : 1e30 );
         }
     fragColor = vec4( m, 0.0, 0.0, 1.0 );
