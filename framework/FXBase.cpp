@@ -800,12 +800,10 @@ const LeanProgram& FXBase::BaseProgram() const
 
 void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
 {
-    b.inertiaBound = genericInertia && inertiaPrePass && inertiaField.Valid();
     b.inputs.Add(MainInput(kUnitInput, f.input));
     b.inputs.Add(MainInput(kUnitMaskField, stabField.Newest().Texture()));
     if (motionFieldPass) b.inputs.Add(MainInput(kUnitMotionField, motionField.Newest().Texture()));
     b.inputs.Add(MainInput(kUnitPhysField, physField.Newest().Texture()));
-    if (b.inertiaBound) b.inputs.Add(MainInput(kUnitInertiaField, inertiaField.Texture()));
     if (genericInertia)
     {
         // Without it this frame (Inertia at 0) the unit is empty: no displacement.
@@ -841,11 +839,8 @@ void FXBase::SetMainUniforms(const ffglex::FFGLShader& prog, const FrameContext&
         prog.Set("resolution", static_cast<float>(renderSize.w), static_cast<float>(renderSize.h));
     prog.Set("beatClock", BeatClock());
     if (genericInertia)
-    {
-        prog.Set("fxInertiaPre", b.inertiaBound ? 1.0f : 0.0f);
         glUniform3i(prog.Location("fxDisplaceAt"), b.target.x, b.target.y,
                     displacement.BlockShift());
-    }
     if (b.pre)
         prog.Set("preTexel", 1.0f / static_cast<float>(preW), 1.0f / static_cast<float>(preH));
     if (b.state)
@@ -973,6 +968,7 @@ bool FXBase::AllocateFieldSet(int h)
         !stabField.Allocate(w, h, GL_RGBA32F))
         return false;
     // The blur's rows and columns: four texels of a row per texel.
+    static_assert(kFieldWidth % 4 == 0, "the blur packs four texels of a row");
     for (RenderTarget& four : blurFour)
         if (!four.Allocate(w / 4, h, GL_RGBA32F)) return false;
     if (!blurRows.Attach(blurFour[0], blurFour[1]) || !blurColumns.Attach(blurFour[2], blurFour[3]))

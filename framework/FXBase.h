@@ -162,7 +162,7 @@ class FXBase : public ffglqs::Effect
         const RenderTarget* scaled = nullptr;
         Viewport target; // where the main programs draw
         float echoAge[4] = {0, 0, 0, 0};
-        bool inertiaBound = false, pre = false, state = false, echoes = false;
+        bool pre = false, state = false, echoes = false;
     };
     void CollectMainInputs(const FrameContext& f, MainBindings& b) const;
     void SetMainUniforms(const ffglex::FFGLShader& prog, const FrameContext& f,

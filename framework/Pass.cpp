@@ -14,7 +14,8 @@ bool CompilePass(ffglex::FFGLShader& program, const char* resource)
 }
 
 // A variant of a pass program: `switches` (whole lines) after its #version line.
-bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const char* switches)
+bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const char* switches,
+                        const char* vertexShader)
 {
     std::string_view text = fxres::Text(resource);
     const size_t eol = text.find('\n');
@@ -22,7 +23,7 @@ bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const
     std::string full(text.substr(0, eol + 1));
     full += switches;
     full += text.substr(eol + 1);
-    return program.Compile(ffglex::kPassVertexShader, full);
+    return program.Compile(vertexShader, full);
 }
 
 Viewport Viewport::Current()

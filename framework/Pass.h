@@ -125,8 +125,10 @@ void RunPass(const PassTarget& target, const ffglex::FFGLShader& program,
 
 // Compiles a pass program from its resource, with the pass vertex shader.
 bool CompilePass(ffglex::FFGLShader& program, const char* resource);
-// A variant of a pass program: `switches` (whole lines) after its #version line.
-bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const char* switches);
+// A variant of a pass program: `switches` (whole lines) after its #version
+// line; with the pass vertex shader, or with `vertexShader`.
+bool CompilePassVariant(ffglex::FFGLShader& program, const char* resource, const char* switches,
+                        const char* vertexShader = ffglex::kPassVertexShader);
 
 // A pass with no uniforms besides its samplers.
 inline void RunPass(const PassTarget& target, const ffglex::FFGLShader& program,

@@ -99,8 +99,8 @@ bool DualTarget::Attach(const RenderTarget& first, const RenderTarget& second,
     glDrawBuffers(third ? 3 : 2, buffers);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     {
-        ffgl::HostLog("two-target framebuffer %d x %d could not be allocated", first.Width(),
-                      first.Height());
+        ffgl::HostLog("%s framebuffer %d x %d could not be allocated",
+                      third ? "three-target" : "two-target", first.Width(), first.Height());
         Release();
         return false;
     }

@@ -1,11 +1,9 @@
 #include "framework/displace/Displacement.h"
 
 #include "ffgl/HostLog.h"
-#include "framework/Resources.h"
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace fx
 {
@@ -100,16 +98,11 @@ void Displacement::Layout::Release()
 
 bool Displacement::Compile()
 {
-    if (!CompilePassVariant(programs[0], "pass_displace.glsl", kBlockSwitches[0])) return false;
-    const std::string_view text = fxres::Text("pass_displace.glsl");
-    const size_t eol = text.find('\n');
-    if (eol == std::string_view::npos) return false;
-    for (int v = 1; v < 3; ++v)
-    {
-        const std::string fragment = std::string(text.substr(0, eol + 1)) + kBlockSwitches[v] +
-                                     std::string(text.substr(eol + 1));
-        if (!programs[v].Compile(kCellsVertexShader, fragment)) return false;
-    }
+    // B = 1 covers the target with the quad; the others draw cells.
+    for (int v = 0; v < 3; ++v)
+        if (!CompilePassVariant(programs[v], "pass_displace.glsl", kBlockSwitches[v],
+                                v == 0 ? ffglex::kPassVertexShader : kCellsVertexShader))
+            return false;
     if (!CompilePassVariant(reachPrograms[0], "pass_reach.glsl", "#define FX_REACH_STAGE 0\n") ||
         !CompilePassVariant(reachPrograms[1], "pass_reach.glsl", "#define FX_REACH_STAGE 1\n"))
         return false;
@@ -240,7 +233,7 @@ bool Displacement::Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& qua
     const Taps taps = TapsFor(f);
     if (block > 1 && !Reach(f, block, taps, quad)) return false;
     Draw(target, block, f, taps, quad, cellsW * cellsH);
-    shift = block == 4 ? 2 : (block == 2 ? 1 : 0);
+    shift = Variant(block); // kBlocks[v] is 1 << v
     made = true;
     return true;
 }
