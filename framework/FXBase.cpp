@@ -188,6 +188,20 @@ bool FXBase::OnGLInit()
     // Without these the full program draws (everywhere, for the base ones).
     for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
         if (p->Wanted()) p->Compile(*this);
+    // The analysis fields and the displacement's targets for the viewport
+    // the host gives now, so that the first frame finds them (a failure here
+    // is tried again there).
+    const int vpW = static_cast<int>(currentViewport.width);
+    const int vpH = static_cast<int>(currentViewport.height);
+    if (AllocateFieldSet(AnalysisFieldHeight(vpW, vpH)) && genericInertia)
+    {
+        DisplaceFrame d;
+        d.fieldW = recordedFieldW;
+        d.fieldH = recordedFieldH;
+        d.w = vpW;
+        d.h = vpH;
+        displacement.Prepare(d);
+    }
     // The first frame's warm-up draws go here (WarmOtherMainPrograms), made
     // now so that the frames make only the targets they draw into.
     return warmTarget.Allocate(1, 1, GL_RGBA8);

@@ -156,17 +156,7 @@ bool Displacement::Reach(const DisplaceFrame& f, int block, const Taps& taps,
 {
     const int bw = Padded((f.w + block - 1) / block), bh = Padded((f.h + block - 1) / block);
     const int cw = bw / kCell, ch = bh / kCell;
-    const int mw = (f.fieldW + 3) / 4, mh = (f.fieldH + 3) / 4;
-    if (!blockMax.Matches(mw, mh))
-    {
-        blockMax.Release();
-        if (!blockMax.Allocate(mw, mh, GL_RGBA32F)) return false;
-    }
-    if (!cellReach.Matches(cw, ch))
-    {
-        cellReach.Release();
-        if (!cellReach.Allocate(cw, ch, GL_RGBA32F)) return false;
-    }
+    if (!PrepareReach(f, block)) return false;
     RunPass(blockMax, reachPrograms[0], quad, {{"srcTex", f.source}},
             [&](const ffglex::FFGLShader& p)
             {
@@ -216,10 +206,27 @@ void Displacement::Draw(const Layout& out, int block, const DisplaceFrame& f, co
     drawn[Variant(block)] = true;
 }
 
-bool Displacement::Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& quad)
+bool Displacement::PrepareReach(const DisplaceFrame& f, int block)
 {
-    made = false;
-    if (f.source == 0 || f.w <= 0 || f.h <= 0 || f.fieldW <= 0 || f.fieldH <= 0) return false;
+    const int bw = Padded((f.w + block - 1) / block), bh = Padded((f.h + block - 1) / block);
+    const int cw = bw / kCell, ch = bh / kCell;
+    const int mw = (f.fieldW + 3) / 4, mh = (f.fieldH + 3) / 4;
+    if (!blockMax.Matches(mw, mh))
+    {
+        blockMax.Release();
+        if (!blockMax.Allocate(mw, mh, GL_RGBA32F)) return false;
+    }
+    if (!cellReach.Matches(cw, ch))
+    {
+        cellReach.Release();
+        if (!cellReach.Allocate(cw, ch, GL_RGBA32F)) return false;
+    }
+    return true;
+}
+
+bool Displacement::Prepare(const DisplaceFrame& f)
+{
+    if (f.w <= 0 || f.h <= 0 || f.fieldW <= 0 || f.fieldH <= 0) return false;
     const int block = BlockFor(f.w, f.h, f.fieldW, f.fieldH);
     // With cells, whole cells: the points of the last ones lie inside.
     int bw = (f.w + block - 1) / block, bh = (f.h + block - 1) / block;
@@ -230,6 +237,14 @@ bool Displacement::Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& qua
     }
     if (target.w != bw || target.h != bh || target.layers != Layers(block) || !target.fbo)
         if (!target.Allocate(bw, bh, Layers(block))) return false;
+    return block == 1 || PrepareReach(f, block);
+}
+
+bool Displacement::Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& quad)
+{
+    made = false;
+    if (f.source == 0 || !Prepare(f)) return false;
+    const int block = BlockFor(f.w, f.h, f.fieldW, f.fieldH);
     const Taps taps = TapsFor(f);
     if (block > 1 && !Reach(f, block, taps, quad)) return false;
     Draw(target, block, f, taps, quad, cellsW * cellsH);

@@ -49,6 +49,9 @@ class Displacement
     // The displacement of every pixel of a w x h main target; false (and no
     // texture) when its target cannot be had.
     bool Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& quad);
+    // Makes the targets of frames of f's sizes (Run makes them when they
+    // differ): at GL initialisation, for the size the host gave.
+    bool Prepare(const DisplaceFrame& f);
     // A frame without it: the main programs read no displacement.
     void Skip() { made = false; }
 
@@ -67,6 +70,8 @@ class Displacement
     static int BlockFor(int w, int h, int fieldW, int fieldH);
 
   private:
+    bool PrepareReach(const DisplaceFrame& f, int block);
+
     struct Layout
     {
         GLuint texture = 0, fbo = 0;

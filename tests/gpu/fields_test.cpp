@@ -573,7 +573,10 @@ TEST(BadViewport, SizeAlternatingEveryFrameAllocatesOnlyOnChange)
     ASSERT_TRUE(tall.Create(160, 40));
     ASSERT_TRUE(large.Create(320, 64));
 
-    BadHost host(160, 32);
+    // Instantiated at another aspect than the first frame's, so that the
+    // first frame makes a new field set (GL initialisation made the set of
+    // the instantiated viewport).
+    BadHost host(160, 40);
     ASSERT_TRUE(host.ok) << host.err;
     // Without the input stabiliser, whose pair follows the render size too.
     host.inst.Set("Edge_Smooth", 0, host.err);
@@ -642,6 +645,34 @@ TEST(BadViewport, SizeAlternatingEveryFrameAllocatesOnlyOnChange)
     input.Release();
 }
 
+TEST(BadViewport, FieldSetOfTheInstantiatedViewportIsMadeAtGLInitialisation)
+{
+    // The first frame at the viewport the host instantiated with finds the
+    // field set made: it makes none of the framebuffers that draw into two
+    // field targets at once (only a new field set has them).
+    ASSERT_TRUE(gputest::Context().Valid());
+    fxhost::InputTexture input;
+    input.Create(160, 32, 160, 32);
+    std::vector<uint8_t> px(160 * 32 * 4, 120);
+    input.Upload(px.data());
+    fxhost::HostFramebuffer fb;
+    ASSERT_TRUE(fb.Create(160, 32));
+    BadHost host(160, 32);
+    ASSERT_TRUE(host.ok) << host.err;
+    glspy::Installed spy;
+    glspy::Reset();
+    FFResult r;
+    {
+        glspy::Frame inFrame;
+        r = host.inst.Process(fb, &input);
+    }
+    EXPECT_EQ(r, ffgl::FF_SUCCESS);
+    EXPECT_EQ(host.inst.stateError, "");
+    EXPECT_EQ(glspy::Seen().genFramebuffers, glspy::Seen().genTextures) << "no field set made";
+    fb.Release();
+    input.Release();
+}
+
 static std::vector<std::string>& HostLines()
 {
     static std::vector<std::string> lines;
@@ -657,9 +688,16 @@ TEST(BadViewport, FailedAllocationFailsTheFrameAndTheNextOneRetries)
     HostLines().clear();
     ASSERT_TRUE(Fields().SetLogCallback([](const char* line) { HostLines().push_back(line); }));
     Rig rig(Fields(), 160, 16);
+    // GL initialisation at another aspect made another field set: the first
+    // frame makes its own.
+    std::string err;
+    rig.inst->Deinstantiate();
+    ASSERT_TRUE(rig.inst->Instantiate(160, 32, err)) << err;
+    rig.inst->Resize(160, 16);
     ShowField(rig, kInput, kDirect);
     rig.Fill([](int, int) { return Rgba{10, 200, 30, 255}; });
     glspy::Installed spy;
+    // With the set of the other aspect, as large as this one's.
     const int before = probe::CountFramebuffers();
     glspy::FailFramebufferCheck(3);
     rig.inst->SetTime(0);
@@ -671,8 +709,9 @@ TEST(BadViewport, FailedAllocationFailsTheFrameAndTheNextOneRetries)
     EXPECT_EQ(r, ffgl::FF_FAIL);
     EXPECT_EQ(rig.inst->stateError, "");
     std::string incomplete;
-    EXPECT_EQ(probe::CountFramebuffers(&incomplete), before + 2) << "the failed target was kept";
-    EXPECT_EQ(incomplete, "");
+    const int afterFailure = probe::CountFramebuffers(&incomplete);
+    EXPECT_LT(afterFailure, before) << "the old set went, the new one is not complete";
+    EXPECT_EQ(incomplete, "") << "the failed target was kept";
     EXPECT_EQ(rig.At(80, 8).g, 0) << "a failed frame drew";
     ASSERT_EQ(HostLines().size(), 1u);
     EXPECT_NE(HostLines()[0].find("render target 480 x 48"), std::string::npos) << HostLines()[0];
@@ -680,6 +719,9 @@ TEST(BadViewport, FailedAllocationFailsTheFrameAndTheNextOneRetries)
 
     rig.Frame();
     EXPECT_EQ(rig.At(80, 8).g, 200);
+    const int afterRetry = probe::CountFramebuffers();
+    rig.Frame();
+    EXPECT_EQ(probe::CountFramebuffers(), afterRetry) << "nothing left over";
     EXPECT_EQ(HostLines().size(), 1u);
     Fields().SetLogCallback(nullptr);
 }

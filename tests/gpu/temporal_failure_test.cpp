@@ -188,7 +188,7 @@ TEST(TemporalFailure, RefusedAllocationFallsBackAndTheNextFrameRetries)
             glspy::Installed spy;
             made = SpiedFrame(rig);
         }
-        ASSERT_GT(made, c.fromEnd);
+        ASSERT_GE(made, c.fromEnd);
 
         Rig rig(TestModule(c.module), kSize, kSize);
         Apply(rig, c.settings);
