@@ -191,9 +191,13 @@ bool FXBase::OnGLInit()
     // The analysis fields and the displacement's targets for the viewport
     // the host gives now, so that the first frame finds them (a failure here
     // is tried again there).
+    // The first frame's warm-up draws go here (WarmOtherMainPrograms), made
+    // now so that the frames make only the targets they draw into.
+    if (!warmTarget.Allocate(1, 1, GL_RGBA8)) return false;
     const int vpW = static_cast<int>(currentViewport.width);
     const int vpH = static_cast<int>(currentViewport.height);
-    if (AllocateFieldSet(AnalysisFieldHeight(vpW, vpH)) && genericInertia)
+    if (!AllocateFieldSet(AnalysisFieldHeight(vpW, vpH))) return true;
+    if (genericInertia)
     {
         DisplaceFrame d;
         d.fieldW = recordedFieldW;
@@ -202,9 +206,49 @@ bool FXBase::OnGLInit()
         d.h = vpH;
         displacement.Prepare(d);
     }
-    // The first frame's warm-up draws go here (WarmOtherMainPrograms), made
-    // now so that the frames make only the targets they draw into.
-    return warmTarget.Allocate(1, 1, GL_RGBA8);
+    WarmFieldPasses();
+    return true;
+}
+
+// One pixel of each analysis-field pass after the mask pass, drawn by the
+// frame's own code into the targets just made: a renderer that makes or loads
+// a program's code, or readies a framebuffer, at its first draw does it here
+// and not in the first frame. (The mask pass reads the host's texture, whose
+// sampling state is part of the code a renderer makes: it waits for the
+// first frame.) Afterwards the fields are as the
+// allocation left them: the same ping-pong sides, warm-up counts and cleared
+// targets, so the first frame computes what it computed without this.
+void FXBase::WarmFieldPasses()
+{
+    FrameContext f;
+    f.texelX = 1.0f / static_cast<float>(recordedFieldW);
+    f.texelY = 1.0f / static_cast<float>(recordedFieldH);
+    f.params = ReadFrameParams(*this);
+    PingPong* const sides[] = {&stabField, &motionField, &physField, &physVel, &physD};
+    int index[5];
+    for (int i = 0; i < 5; ++i)
+        index[i] = sides[i]->index;
+    const WarmUp stab = stabWarm, motion = motionWarm, phys = physWarm;
+    {
+        ScopedScissor scissor;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+        BlurPass(f);
+        FieldStabPass(f);
+        PhysicsPass(f);
+    }
+    for (int i = 0; i < 5; ++i)
+        sides[i]->index = index[i];
+    stabWarm = stab;
+    motionWarm = motion;
+    physWarm = phys;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (motionFieldPass) motionField.t[k].Clear();
+        physField.t[k].Clear();
+        physVel.t[k].Clear();
+        physD.t[k].Clear();
+    }
 }
 
 void FXBase::AdvanceClock()

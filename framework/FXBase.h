@@ -186,6 +186,7 @@ class FXBase : public ffglqs::Effect
 
     void BindEchoes(PassInputs& inputs, float age[4]) const;
     bool AllocateFieldSet(int height);
+    void WarmFieldPasses();
     void ReleaseTargets();
     void ReleasePhysicsTargets();
     void ReleaseBlurTargets();
