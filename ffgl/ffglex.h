@@ -19,10 +19,11 @@ extern const char* const kPassVertexShader;
 // rasteriser (Mesa's llvmpipe) generates a program that may discard once,
 // where it otherwise generates it twice (for the blocks a primitive covers
 // whole and for those on its edges): half the code generation when the
-// program is first drawn. For programs that draw 8-bit colour it costs
-// nothing measurable per pixel; into float targets the edge function's
-// masked stores make it dear, so the passes keep their texts. Line numbers in
-// the driver's messages stay those of the text.
+// program is first drawn, for a dearer pixel (the edge function's masks and
+// stores), about a fifth more for a main program drawn over a whole 8-bit
+// picture and more into float targets. For programs that draw small areas
+// or seldom; the passes keep their texts. Line numbers in the driver's
+// messages stay those of the text.
 std::string WithOneFragmentFunction(const std::string& fragmentText);
 
 class FFGLShader

@@ -140,8 +140,9 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
     lean.make3D = false;
     lean.volume3D = false;
     const bool leanWanted = look3D != 0 || HasParam("Volume_3D");
-    // Every frame draws the lean base over the whole picture; the others draw
-    // only the marks' regions, or only while a look is on.
+    // The base programs draw the whole picture (the lean one every frame, the
+    // other while a look is on) and keep both fragment functions; the others
+    // draw only the marks' regions.
     if (leanWanted) leanProgram.SetText(BuildMainText(source, lean), regionMarks);
     SetOneFragmentFunction(leanWanted);
     if (regionMarks)
@@ -150,7 +151,7 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
         MainSwitches base = sw;
         base.regionMarks = false;
         base.brand = false;
-        baseProgram.SetText(BuildMainText(source, base), true);
+        baseProgram.SetText(BuildMainText(source, base));
         lean.regionMarks = false;
         lean.brand = false;
         if (leanWanted) leanBaseProgram.SetText(BuildMainText(source, lean));
