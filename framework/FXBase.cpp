@@ -140,10 +140,12 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
     lean.make3D = false;
     lean.volume3D = false;
     const bool leanWanted = look3D != 0 || HasParam("Volume_3D");
-    // The base programs draw the whole picture (the lean one every frame, the
-    // other while a look is on) and keep both fragment functions; the others
-    // draw only the marks' regions.
-    if (leanWanted) leanProgram.SetText(BuildMainText(source, lean), regionMarks);
+    // Every program the frames draw keeps both fragment functions: the base
+    // programs draw the whole picture (the lean one every frame, the other
+    // while a look is on) and the lean program the marks' regions, and the
+    // edge function alone makes their pixels dearer. The full program, drawn
+    // only in the regions while a look is on, has the one function.
+    if (leanWanted) leanProgram.SetText(BuildMainText(source, lean));
     SetOneFragmentFunction(leanWanted);
     if (regionMarks)
     {

@@ -6,9 +6,7 @@ bool LeanProgram::Compile(const ffglqs::Plugin& plugin)
 {
     Release();
     if (!Wanted()) return false;
-    const std::string fragment = plugin.BuildFragmentText(text);
-    if (!program.Compile(ffglex::kEffectVertexShader,
-                         oneFunction ? ffglex::WithOneFragmentFunction(fragment) : fragment))
+    if (!program.Compile(ffglex::kEffectVertexShader, plugin.BuildFragmentText(text)))
     {
         Release();
         return false;

@@ -17,14 +17,7 @@ class LeanProgram
 {
   public:
     // The main text with the looks left out; empty (the default): none.
-    // `oneFunction` compiles it through ffglex::WithOneFragmentFunction: half
-    // the code generation, for a program that does not draw the whole picture
-    // every frame (a little dearer per pixel).
-    void SetText(std::string mainText, bool oneFunction = false)
-    {
-        text = std::move(mainText);
-        this->oneFunction = oneFunction;
-    }
+    void SetText(std::string mainText) { text = std::move(mainText); }
     bool Wanted() const { return !text.empty(); }
 
     // Compiles behind the plug-in's header and parameter uniforms and looks
@@ -44,7 +37,6 @@ class LeanProgram
 
   private:
     std::string text;
-    bool oneFunction = false;
     ffglex::FFGLShader program;
     std::vector<GLint> paramLocations;
 };
