@@ -157,6 +157,14 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
         lean.regionMarks = false;
         lean.brand = false;
         if (leanWanted) leanBaseProgram.SetText(BuildMainText(source, lean));
+        // With both looks, the volume look alone has a base program of its
+        // own: the studio look's reads cost every pixel even while it is off.
+        if (look3D != 0 && HasParam("Volume_3D"))
+        {
+            MainSwitches volume = base;
+            volume.make3D = false;
+            volumeBaseProgram.SetText(BuildMainText(source, volume));
+        }
     }
     if (prePass) preText = BuildPreText(source);
     if (stateMemory) stateText = BuildStateText(source);
@@ -189,7 +197,7 @@ bool FXBase::OnGLInit()
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
     if (genericInertia && !displacement.Compile()) return false;
     // Without these the full program draws (everywhere, for the base ones).
-    for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
+    for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram})
         if (p->Wanted()) p->Compile(*this);
     // The analysis fields and the displacement's targets for the viewport
     // the host gives now, so that the first frame finds them (a failure here
@@ -856,7 +864,9 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
 
 const LeanProgram& FXBase::BaseProgram() const
 {
-    return leanUsed ? leanBaseProgram : baseProgram;
+    if (leanUsed) return leanBaseProgram;
+    return volumeBaseProgram.Ready() && LeanProgram::StudioOff(*this) ? volumeBaseProgram
+                                                                      : baseProgram;
 }
 
 void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
@@ -970,7 +980,7 @@ void FXBase::WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
         SetMainUniforms(shader, f, warm);
         quad.Draw();
     }
-    for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram})
+    for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram})
     {
         const ffglex::FFGLShader& other = p->Program();
         if (!p->Ready() || wasDrawn(other)) continue;
@@ -1136,6 +1146,7 @@ void FXBase::ReleaseGL()
     leanProgram.Release();
     baseProgram.Release();
     leanBaseProgram.Release();
+    volumeBaseProgram.Release();
     displacement.ReleaseGL();
     leanUsed = false;
     otherProgramDrawn = false;

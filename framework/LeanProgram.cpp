@@ -21,8 +21,12 @@ bool LeanProgram::Compile(const ffglqs::Plugin& plugin)
 bool LeanProgram::LooksOff(const ffglqs::Plugin& plugin)
 {
     // The same test as the shader's: a look shows above 0.001.
-    return plugin.ParamValue("Studio_3D", 0.0f) <= 0.001f &&
-           plugin.ParamValue("Volume_3D", 0.0f) <= 0.001f;
+    return StudioOff(plugin) && plugin.ParamValue("Volume_3D", 0.0f) <= 0.001f;
+}
+
+bool LeanProgram::StudioOff(const ffglqs::Plugin& plugin)
+{
+    return plugin.ParamValue("Studio_3D", 0.0f) <= 0.001f;
 }
 
 void LeanProgram::Use(const ffglqs::Plugin& plugin, float bpm, float barPhase) const

@@ -5,7 +5,9 @@
 // of the full program while those parameters are all at 0, so a renderer that
 // evaluates both sides of every branch (software rasterisers do) does not pay
 // for looks nobody sees. Both programs compile at GL initialisation; no frame
-// compiles one.
+// compiles one. The other main texts a frame draws instead of the full
+// program (the base programs without the region marks, the volume look's base
+// without the studio look) are programs of this class too.
 #include "ffgl/ffglqs.h"
 
 #include <string>
@@ -27,6 +29,8 @@ class LeanProgram
 
     // True when every look the lean program leaves out is off.
     static bool LooksOff(const ffglqs::Plugin& plugin);
+    // True when the studio look (`Studio_3D`) is off.
+    static bool StudioOff(const ffglqs::Plugin& plugin);
 
     // Binds the program and sets what ffglqs sets on the full one: the
     // standard uniforms and every parameter.

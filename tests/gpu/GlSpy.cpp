@@ -401,6 +401,19 @@ void OnGenTextures(GLsizei n)
 {
     if (gInFrame) gSeen.genTextures += n;
 }
+void OnDrawArrays()
+{
+    if (!gInFrame) return;
+    Draw d;
+    GLint program = 0, vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    d.program = static_cast<GLuint>(program);
+    d.viewportW = vp[2];
+    d.viewportH = vp[3];
+    d.scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    gSeen.draws.push_back(d);
+}
 } // namespace glspy
 
 // The GL 1.1 entry points, exported from the test binary so that they come
@@ -439,4 +452,12 @@ GLSPY_EXPORT void glGenTextures(GLsizei n, GLuint* names)
     static const Fn next = glspy::Next<Fn>("glGenTextures");
     glspy::OnGenTextures(n);
     next(n, names);
+}
+
+GLSPY_EXPORT void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    using Fn = void (*)(GLenum, GLint, GLsizei);
+    static const Fn next = glspy::Next<Fn>("glDrawArrays");
+    glspy::OnDrawArrays();
+    next(mode, first, count);
 }

@@ -2,7 +2,7 @@
 // A spy on the GL calls a module makes while a frame is processed.
 //
 // Two ways in. The GL 1.1 functions (glFinish, glReadPixels, glGetTexImage,
-// glGenTextures) are plain exports of the GL library: the test binary is
+// glGenTextures, glDrawArrays) are plain exports of the GL library: the test binary is
 // linked with its symbols exported, so its own definitions of them come first
 // for every module it loads, and they forward to the real ones. Newer entry
 // points are GLEW function pointers, shared globals of libGLEW that every
@@ -19,6 +19,15 @@
 
 namespace glspy
 {
+// A draw made inside a frame: the program in use, the viewport's size and
+// whether the scissor test was on.
+struct Draw
+{
+    GLuint program = 0;
+    int viewportW = 0, viewportH = 0;
+    bool scissor = false;
+};
+
 struct Record
 {
     // Calls that make the CPU wait for the GPU, described one per entry.
@@ -36,6 +45,7 @@ struct Record
     int queryPolls = 0;      // availability asked
     int queryReadsReady = 0; // results read after they were reported available
     int deletedQueries = 0;  // counted outside frames too (GL release)
+    std::vector<Draw> draws; // glDrawArrays calls
 };
 
 // Replaces the GLEW pointers while alive. Create it after the instances it

@@ -1,8 +1,11 @@
 // The main pass draws a lean program (the studio 3D and volume looks left
-// out) while `Studio_3D` and `Volume_3D` are 0 and the full one otherwise.
-// Switching looks on and off mid-run must give, frame for frame, what an
-// instance that kept one setting all along gives: no uniform of either
-// program may go stale while the other one draws.
+// out) while `Studio_3D` and `Volume_3D` are 0 and the full one otherwise,
+// each over the whole picture without the HUD's region marks and again in
+// the marks' regions with them; the volume look alone has a base program
+// without the studio look. Switching looks on and off mid-run must give,
+// frame for frame, what an instance that kept one setting all along gives:
+// no uniform of either program may go stale while the other one draws.
+#include "GlSpy.h"
 #include "GpuFixture.h"
 #include "core/Scene.h"
 
@@ -62,7 +65,88 @@ TEST(ProgramSwitch, LooksSwitchedMidRunMatchSteadyInstances)
             std::vector<uint8_t> wantOff = Step(*off);
             std::vector<uint8_t> wantOn = Step(*steadyOn);
             EXPECT_TRUE(got == (lookOn ? wantOn : wantOff)) << look << " frame " << f;
-            if (f == 4) EXPECT_FALSE(wantOn == wantOff) << look << " changes nothing here";
+            if (f == 4)
+            {
+                EXPECT_FALSE(wantOn == wantOff) << look << " changes nothing here";
+            }
         }
+    }
+}
+
+namespace
+{
+// What a linked main program holds, told by the uniforms only its code reads.
+struct Holds
+{
+    bool studio, volume, marks;
+    bool operator==(const Holds& o) const
+    {
+        return studio == o.studio && volume == o.volume && marks == o.marks;
+    }
+};
+
+Holds HoldsOf(GLuint program)
+{
+    return {glGetUniformLocation(program, "Studio_3D") >= 0,
+            glGetUniformLocation(program, "Volume_3D") >= 0,
+            glGetUniformLocation(program, "blobBox") >= 0};
+}
+
+std::string Describe(const Holds& h)
+{
+    return std::string(h.studio ? "studio " : "") + (h.volume ? "volume " : "") +
+           (h.marks ? "marks" : "no marks");
+}
+} // namespace
+
+TEST(ProgramSwitch, EachLookCombinationDrawsItsPrograms)
+{
+    // Per combination of the two looks: the program of the draw over the
+    // whole picture and that of the region draws (scissored), in a frame
+    // after the first (whose warm-up draws go into a one-pixel target).
+    struct Case
+    {
+        float studio, volume;
+        Holds whole, regions;
+    } cases[] = {
+        {0, 0, {false, false, false}, {false, false, true}},
+        {0, 1, {false, true, false}, {true, true, true}},
+        {1, 0, {true, true, false}, {true, true, true}},
+        {1, 1, {true, true, false}, {true, true, true}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("Studio_3D " + std::to_string(c.studio) + ", Volume_3D " +
+                     std::to_string(c.volume));
+        auto run = Start({"Scope=1", "Labels=1", "Studio_3D=" + std::to_string(c.studio),
+                          "Volume_3D=" + std::to_string(c.volume)});
+        Step(*run);
+        Step(*run);
+        glspy::Installed spy;
+        glspy::Reset();
+        {
+            glspy::Frame inFrame;
+            Step(*run);
+        }
+        int whole = 0, regions = 0;
+        for (const glspy::Draw& d : glspy::Seen().draws)
+        {
+            // Main programs only (they read Mix), into the picture.
+            if (d.viewportW != kW || d.viewportH != kH) continue;
+            if (glGetUniformLocation(d.program, "Mix") < 0) continue;
+            const Holds h = HoldsOf(d.program);
+            if (d.scissor)
+            {
+                ++regions;
+                EXPECT_TRUE(h == c.regions) << "region draw: " << Describe(h);
+            }
+            else
+            {
+                ++whole;
+                EXPECT_TRUE(h == c.whole) << "whole picture: " << Describe(h);
+            }
+        }
+        EXPECT_EQ(whole, 1);
+        EXPECT_GT(regions, 0) << "the marks of the tracked people are drawn";
     }
 }
