@@ -421,8 +421,10 @@ vec4 vol3DPM( vec4 pm, vec2 uv, float amt )
     return vec4( vol3D( straightOf( pm ), uv, amt ) * pm.a, pm.a );
 }
 
-// A glossy tube of the given colours along the silhouette.
-vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy )
+// A glossy tube of the given colours along the silhouette; g is the mask
+// field's cross 1.5 texels out at uv (fieldCross).
+vec4 rimTube3( vec2 uv, FieldCross g, float width, vec3 c0, vec3 c1, vec3 hi, float gloss,
+               float inset, float lumpy )
 {
     if( width <= 0.001 ) return vec4( 0.0 );
     float hw = 0.05 + 0.14 * width;
@@ -430,13 +432,12 @@ vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, flo
     vec2 pp = uv * vec2( ASPECT(), 1.0 );
     float nz = ( fbm2( pp * 7.0 + vec2( 0.0, time * 0.1 ) ) - 0.5 ) * lumpy * 1.2;
 
-    float b = field( uv ).b;
+    float b = g.c.b;
     float w = 1.0 - abs( b - cb ) / hw + nz;
     if( w <= 0.0 ) return vec4( 0.0 );
 
-    vec2 e = fieldTexel * 1.5;
-    float wx = abs( field( uv + vec2( e.x, 0.0 ) ).b - cb ) - abs( field( uv - vec2( e.x, 0.0 ) ).b - cb );
-    float wy = abs( field( uv + vec2( 0.0, e.y ) ).b - cb ) - abs( field( uv - vec2( 0.0, e.y ) ).b - cb );
+    float wx = abs( g.x1.b - cb ) - abs( g.x0.b - cb );
+    float wy = abs( g.y1.b - cb ) - abs( g.y0.b - cb );
     float prof = sqrt( clamp( w, 0.0, 1.0 ) );
     vec3 N = normalize( vec3( vec2( wx, wy ) / hw * 5.0 / max( prof, 0.2 ) + nz * 0.6, 1.0 ) );
     vec3 Ld = normalize( vec3( -0.4, 0.6, 0.7 ) );
@@ -456,6 +457,10 @@ vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, flo
 vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 {
     FieldCross f = fieldCross( uv, fieldTexel * 2.0 );
+    // The cross 1.5 texels out, read once for the rim's tint and its tube
+    // (a renderer that reads textures in branches not taken reads it once).
+    vec2 e15 = fieldTexel * 1.5;
+    FieldCross f15 = fieldCross( uv, e15 );
     vec3 N = normalize( vec3( -( bodySlope( f ) * 7.5 + lumaSlope( f ) * 2.2 ) * relief, 1.0 ) );
 
     vec3 c = straightOf( fx );
@@ -488,12 +493,12 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
     vec3 tint = c;
     if( fx.a <= 0.25 )
     {
-        vec2 g = fieldGrad( uv, 2 );
+        vec2 g = vec2( f15.x1.b - f15.x0.b, f15.y1.b - f15.y0.b ) / ( 2.0 * e15 ); // fieldGrad( uv, 2 )
         vec2 inw = length( g ) > 1e-3 ? normalize( g ) * 0.015 : vec2( 0.0 );
         vec4 s4 = srcPM( uv + inw );
         tint = s4.a > 1e-3 ? s4.rgb / s4.a : vec3( 0.6 );
     }
-    vec4 rim = rimTube3( uv, edge, tint * 0.3, tint * 1.15 + 0.05, vec3( 1.0 ), 0.9, 0.35, 0.55 );
+    vec4 rim = rimTube3( uv, f15, edge, tint * 0.3, tint * 1.15 + 0.05, vec3( 1.0 ), 0.9, 0.35, 0.55 );
     vec4 res = over( rim, r );
 
     float sh = smoothstep( 0.05, 0.55, field( uv - vec2( 0.02, -0.032 ) ).b ) * 0.55 +
