@@ -451,6 +451,12 @@ vec4 rimTube3( vec2 uv, FieldCross g, float width, vec3 c0, vec3 c1, vec3 hi, fl
     return vec4( col * al, al );
 }
 
+// The same, reading the cross itself.
+vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy )
+{
+    return rimTube3( uv, fieldCross( uv, fieldTexel * 1.5 ), width, c0, c1, hi, gloss, inset, lumpy );
+}
+
 // The framework's 3D studio look over a finished effect colour: relief
 // lighting with a key light that swings with the body's motion, a glossy rim
 // tube and a soft drop shadow.
