@@ -157,13 +157,16 @@ void FXBase::SetupEffect(const std::string& source, int look3D, int autoDebris, 
         lean.regionMarks = false;
         lean.brand = false;
         if (leanWanted) leanBaseProgram.SetText(BuildMainText(source, lean));
-        // With both looks, the volume look alone has a base program of its
-        // own: the studio look's reads cost every pixel even while it is off.
+        // With both looks, each look alone has a base program of its own:
+        // the other look's reads cost every pixel even while it is off.
         if (look3D != 0 && HasParam("Volume_3D"))
         {
             MainSwitches volume = base;
             volume.make3D = false;
             volumeBaseProgram.SetText(BuildMainText(source, volume));
+            MainSwitches studio = base;
+            studio.volume3D = false;
+            studioBaseProgram.SetText(BuildMainText(source, studio));
         }
     }
     if (prePass) preText = BuildPreText(source);
@@ -197,7 +200,8 @@ bool FXBase::OnGLInit()
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
     if (genericInertia && !displacement.Compile()) return false;
     // Without these the full program draws (everywhere, for the base ones).
-    for (LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram})
+    for (LeanProgram* p :
+         {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram, &studioBaseProgram})
         if (p->Wanted()) p->Compile(*this);
     // The analysis fields and the displacement's targets for the viewport
     // the host gives now, so that the first frame finds them (a failure here
@@ -865,8 +869,9 @@ void FXBase::MainPass(const FrameContext& f, const RenderTarget* scaled)
 const LeanProgram& FXBase::BaseProgram() const
 {
     if (leanUsed) return leanBaseProgram;
-    return volumeBaseProgram.Ready() && LeanProgram::StudioOff(*this) ? volumeBaseProgram
-                                                                      : baseProgram;
+    if (volumeBaseProgram.Ready() && LeanProgram::StudioOff(*this)) return volumeBaseProgram;
+    if (studioBaseProgram.Ready() && LeanProgram::VolumeOff(*this)) return studioBaseProgram;
+    return baseProgram;
 }
 
 void FXBase::CollectMainInputs(const FrameContext& f, MainBindings& b) const
@@ -980,7 +985,8 @@ void FXBase::WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
         SetMainUniforms(shader, f, warm);
         quad.Draw();
     }
-    for (const LeanProgram* p : {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram})
+    for (const LeanProgram* p :
+         {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram, &studioBaseProgram})
     {
         const ffglex::FFGLShader& other = p->Program();
         if (!p->Ready() || wasDrawn(other)) continue;
@@ -1147,6 +1153,7 @@ void FXBase::ReleaseGL()
     baseProgram.Release();
     leanBaseProgram.Release();
     volumeBaseProgram.Release();
+    studioBaseProgram.Release();
     displacement.ReleaseGL();
     leanUsed = false;
     otherProgramDrawn = false;

@@ -229,8 +229,8 @@ class FXBase : public ffglqs::Effect
     bool leanUsed = false;
     // The full and the lean main program without the region marks.
     LeanProgram baseProgram, leanBaseProgram;
-    // With both looks: the base program of the volume look alone.
-    LeanProgram volumeBaseProgram;
+    // With both looks: the base programs of each look alone.
+    LeanProgram volumeBaseProgram, studioBaseProgram;
     Displacement displacement;
     MainRegionList regions;
     bool otherProgramDrawn = false;

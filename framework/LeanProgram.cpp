@@ -21,7 +21,12 @@ bool LeanProgram::Compile(const ffglqs::Plugin& plugin)
 bool LeanProgram::LooksOff(const ffglqs::Plugin& plugin)
 {
     // The same test as the shader's: a look shows above 0.001.
-    return StudioOff(plugin) && plugin.ParamValue("Volume_3D", 0.0f) <= 0.001f;
+    return StudioOff(plugin) && VolumeOff(plugin);
+}
+
+bool LeanProgram::VolumeOff(const ffglqs::Plugin& plugin)
+{
+    return plugin.ParamValue("Volume_3D", 0.0f) <= 0.001f;
 }
 
 bool LeanProgram::StudioOff(const ffglqs::Plugin& plugin)

@@ -6,8 +6,8 @@
 // evaluates both sides of every branch (software rasterisers do) does not pay
 // for looks nobody sees. Both programs compile at GL initialisation; no frame
 // compiles one. The other main texts a frame draws instead of the full
-// program (the base programs without the region marks, the volume look's base
-// without the studio look) are programs of this class too.
+// program (the base programs without the region marks, each look's base
+// without the other look) are programs of this class too.
 #include "ffgl/ffglqs.h"
 
 #include <string>
@@ -31,6 +31,8 @@ class LeanProgram
     static bool LooksOff(const ffglqs::Plugin& plugin);
     // True when the studio look (`Studio_3D`) is off.
     static bool StudioOff(const ffglqs::Plugin& plugin);
+    // True when the volume look (`Volume_3D`) is off.
+    static bool VolumeOff(const ffglqs::Plugin& plugin);
 
     // Binds the program and sets what ffglqs sets on the full one: the
     // standard uniforms and every parameter.

@@ -1,8 +1,8 @@
 // The main pass draws a lean program (the studio 3D and volume looks left
 // out) while `Studio_3D` and `Volume_3D` are 0 and the full one otherwise,
 // each over the whole picture without the HUD's region marks and again in
-// the marks' regions with them; the volume look alone has a base program
-// without the studio look. Switching looks on and off mid-run must give,
+// the marks' regions with them; each look alone has a base program without
+// the other look. Switching looks on and off mid-run must give,
 // frame for frame, what an instance that kept one setting all along gives:
 // no uniform of either program may go stale while the other one draws.
 #include "GlSpy.h"
@@ -111,7 +111,7 @@ TEST(ProgramSwitch, EachLookCombinationDrawsItsPrograms)
     } cases[] = {
         {0, 0, {false, false, false}, {false, false, true}},
         {0, 1, {false, true, false}, {true, true, true}},
-        {1, 0, {true, true, false}, {true, true, true}},
+        {1, 0, {true, false, false}, {true, true, true}},
         {1, 1, {true, true, false}, {true, true, true}},
     };
     for (const Case& c : cases)
