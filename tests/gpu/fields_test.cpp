@@ -650,27 +650,16 @@ TEST(BadViewport, FieldSetOfTheInstantiatedViewportIsMadeAtGLInitialisation)
     // The first frame at the viewport the host instantiated with finds the
     // field set made: it makes none of the framebuffers that draw into two
     // field targets at once (only a new field set has them).
-    ASSERT_TRUE(gputest::Context().Valid());
-    fxhost::InputTexture input;
-    input.Create(160, 32, 160, 32);
-    std::vector<uint8_t> px(160 * 32 * 4, 120);
-    input.Upload(px.data());
-    fxhost::HostFramebuffer fb;
-    ASSERT_TRUE(fb.Create(160, 32));
-    BadHost host(160, 32);
-    ASSERT_TRUE(host.ok) << host.err;
+    Rig rig(Fields(), 160, 32);
     glspy::Installed spy;
     glspy::Reset();
     FFResult r;
     {
         glspy::Frame inFrame;
-        r = host.inst.Process(fb, &input);
+        r = rig.Frame();
     }
     EXPECT_EQ(r, ffgl::FF_SUCCESS);
-    EXPECT_EQ(host.inst.stateError, "");
     EXPECT_EQ(glspy::Seen().genFramebuffers, glspy::Seen().genTextures) << "no field set made";
-    fb.Release();
-    input.Release();
 }
 
 static std::vector<std::string>& HostLines()
