@@ -203,12 +203,12 @@ bool FXBase::OnGLInit()
     for (LeanProgram* p :
          {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram, &studioBaseProgram})
         if (p->Wanted()) p->Compile(*this);
-    // The analysis fields and the displacement's targets for the viewport
-    // the host gives now, so that the first frame finds them (a failure here
-    // is tried again there).
     // The first frame's warm-up draws go here (WarmOtherMainPrograms), made
     // now so that the frames make only the targets they draw into.
     if (!warmTarget.Allocate(1, 1, GL_RGBA8)) return false;
+    // The analysis fields and the displacement's targets for the viewport
+    // the host gives now, so that the first frame finds them (a failure here
+    // is tried again there).
     const int vpW = static_cast<int>(currentViewport.width);
     const int vpH = static_cast<int>(currentViewport.height);
     if (!AllocateFieldSet(AnalysisFieldHeight(vpW, vpH))) return true;
@@ -230,9 +230,9 @@ bool FXBase::OnGLInit()
 // a program's code, or readies a framebuffer, at its first draw does it here
 // and not in the first frame. (The mask pass reads the host's texture, whose
 // sampling state is part of the code a renderer makes: it waits for the
-// first frame.) Afterwards the fields are as the
-// allocation left them: the same ping-pong sides, warm-up counts and cleared
-// targets, so the first frame computes what it computed without this.
+// first frame.) Afterwards the fields are as the allocation left them: the
+// same ping-pong sides, warm-up counts and cleared targets, so the first
+// frame computes what it computed without this.
 void FXBase::WarmFieldPasses()
 {
     FrameContext f;

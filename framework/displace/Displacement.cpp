@@ -151,12 +151,9 @@ Displacement::Taps Displacement::TapsFor(const DisplaceFrame& f)
     return t;
 }
 
-bool Displacement::Reach(const DisplaceFrame& f, int block, const Taps& taps,
+void Displacement::Reach(const DisplaceFrame& f, int block, const Taps& taps,
                          const ffglex::FFGLScreenQuad& quad)
 {
-    const int bw = Padded((f.w + block - 1) / block), bh = Padded((f.h + block - 1) / block);
-    const int cw = bw / kCell, ch = bh / kCell;
-    if (!PrepareReach(f, block)) return false;
     RunPass(blockMax, reachPrograms[0], quad, {{"srcTex", f.source}},
             [&](const ffglex::FFGLShader& p)
             {
@@ -171,10 +168,9 @@ bool Displacement::Reach(const DisplaceFrame& f, int block, const Taps& taps,
                 p.Set("cellUv", span / static_cast<float>(f.w), span / static_cast<float>(f.h));
                 SetTaps(p, taps.count, taps.offsets, taps.weights);
             });
-    cellsW = cw;
-    cellsH = ch;
+    cellsW = cellReach.Width();
+    cellsH = cellReach.Height();
     reachDrawn = true;
-    return true;
 }
 
 void Displacement::Draw(const Layout& out, int block, const DisplaceFrame& f, const Taps& taps,
@@ -206,24 +202,6 @@ void Displacement::Draw(const Layout& out, int block, const DisplaceFrame& f, co
     drawn[Variant(block)] = true;
 }
 
-bool Displacement::PrepareReach(const DisplaceFrame& f, int block)
-{
-    const int bw = Padded((f.w + block - 1) / block), bh = Padded((f.h + block - 1) / block);
-    const int cw = bw / kCell, ch = bh / kCell;
-    const int mw = (f.fieldW + 3) / 4, mh = (f.fieldH + 3) / 4;
-    if (!blockMax.Matches(mw, mh))
-    {
-        blockMax.Release();
-        if (!blockMax.Allocate(mw, mh, GL_RGBA32F)) return false;
-    }
-    if (!cellReach.Matches(cw, ch))
-    {
-        cellReach.Release();
-        if (!cellReach.Allocate(cw, ch, GL_RGBA32F)) return false;
-    }
-    return true;
-}
-
 bool Displacement::Prepare(const DisplaceFrame& f)
 {
     if (f.w <= 0 || f.h <= 0 || f.fieldW <= 0 || f.fieldH <= 0) return false;
@@ -237,7 +215,21 @@ bool Displacement::Prepare(const DisplaceFrame& f)
     }
     if (target.w != bw || target.h != bh || target.layers != Layers(block) || !target.fbo)
         if (!target.Allocate(bw, bh, Layers(block))) return false;
-    return block == 1 || PrepareReach(f, block);
+    if (block == 1) return true;
+    // The reach: block maxima over the field, and one texel per cell.
+    const int mw = (f.fieldW + 3) / 4, mh = (f.fieldH + 3) / 4;
+    if (!blockMax.Matches(mw, mh))
+    {
+        blockMax.Release();
+        if (!blockMax.Allocate(mw, mh, GL_RGBA32F)) return false;
+    }
+    const int cw = bw / kCell, ch = bh / kCell;
+    if (!cellReach.Matches(cw, ch))
+    {
+        cellReach.Release();
+        if (!cellReach.Allocate(cw, ch, GL_RGBA32F)) return false;
+    }
+    return true;
 }
 
 bool Displacement::Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& quad)
@@ -246,7 +238,7 @@ bool Displacement::Run(const DisplaceFrame& f, const ffglex::FFGLScreenQuad& qua
     if (f.source == 0 || !Prepare(f)) return false;
     const int block = BlockFor(f.w, f.h, f.fieldW, f.fieldH);
     const Taps taps = TapsFor(f);
-    if (block > 1 && !Reach(f, block, taps, quad)) return false;
+    if (block > 1) Reach(f, block, taps, quad);
     Draw(target, block, f, taps, quad, cellsW * cellsH);
     shift = Variant(block); // kBlocks[v] is 1 << v
     made = true;

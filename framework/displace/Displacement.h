@@ -70,8 +70,6 @@ class Displacement
     static int BlockFor(int w, int h, int fieldW, int fieldH);
 
   private:
-    bool PrepareReach(const DisplaceFrame& f, int block);
-
     struct Layout
     {
         GLuint texture = 0, fbo = 0;
@@ -88,8 +86,9 @@ class Displacement
     };
     static Taps TapsFor(const DisplaceFrame& f);
     static int Variant(int block) { return block == 4 ? 2 : (block == 2 ? 1 : 0); }
-    // Cells of 8 x 8 blocks over the target, and whether each can reach.
-    bool Reach(const DisplaceFrame& f, int block, const Taps& taps,
+    // Cells of 8 x 8 blocks over the target, and whether each can reach
+    // (into the targets Prepare made).
+    void Reach(const DisplaceFrame& f, int block, const Taps& taps,
                const ffglex::FFGLScreenQuad& quad);
     void Draw(const Layout& target, int block, const DisplaceFrame& f, const Taps& taps,
               const ffglex::FFGLScreenQuad& quad, int cells);
