@@ -200,8 +200,7 @@ bool FXBase::OnGLInit()
     if (genericInertia && !CompilePass(inertiaProgram, "pass_inertia.glsl")) return false;
     if (genericInertia && !displacement.Compile()) return false;
     // Without these the full program draws (everywhere, for the base ones).
-    for (LeanProgram* p :
-         {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram, &studioBaseProgram})
+    for (LeanProgram* p : OtherMainPrograms())
         if (p->Wanted()) p->Compile(*this);
     // The first frame's warm-up draws go here (WarmOtherMainPrograms), made
     // now so that the frames make only the targets they draw into.
@@ -240,8 +239,8 @@ void FXBase::WarmFieldPasses()
     f.texelY = 1.0f / static_cast<float>(recordedFieldH);
     f.params = ReadFrameParams(*this);
     PingPong* const sides[] = {&stabField, &motionField, &physField, &physVel, &physD};
-    int index[5];
-    for (int i = 0; i < 5; ++i)
+    int index[std::size(sides)];
+    for (size_t i = 0; i < std::size(sides); ++i)
         index[i] = sides[i]->index;
     const WarmUp stab = stabWarm, motion = motionWarm, phys = physWarm;
     {
@@ -252,7 +251,7 @@ void FXBase::WarmFieldPasses()
         FieldStabPass(f);
         PhysicsPass(f);
     }
-    for (int i = 0; i < 5; ++i)
+    for (size_t i = 0; i < std::size(sides); ++i)
         sides[i]->index = index[i];
     stabWarm = stab;
     motionWarm = motion;
@@ -985,8 +984,7 @@ void FXBase::WarmOtherMainPrograms(const FrameContext& f, const MainBindings& b,
         SetMainUniforms(shader, f, warm);
         quad.Draw();
     }
-    for (const LeanProgram* p :
-         {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram, &studioBaseProgram})
+    for (const LeanProgram* p : OtherMainPrograms())
     {
         const ffglex::FFGLShader& other = p->Program();
         if (!p->Ready() || wasDrawn(other)) continue;
@@ -1149,11 +1147,8 @@ void FXBase::ReleaseGL()
           &inputStabProgram[1], &stabFlagProgram[0], &stabFlagProgram[1], &revealProgram,
           &histCopyProgram, &preProgram, &stateProgram})
         p->FreeGLResources();
-    leanProgram.Release();
-    baseProgram.Release();
-    leanBaseProgram.Release();
-    volumeBaseProgram.Release();
-    studioBaseProgram.Release();
+    for (LeanProgram* p : OtherMainPrograms())
+        p->Release();
     displacement.ReleaseGL();
     leanUsed = false;
     otherProgramDrawn = false;

@@ -24,6 +24,7 @@
 #include "framework/debris/DebrisParams.h"
 #include "framework/displace/Displacement.h"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -231,6 +232,12 @@ class FXBase : public ffglqs::Effect
     LeanProgram baseProgram, leanBaseProgram;
     // With both looks: the base programs of each look alone.
     LeanProgram volumeBaseProgram, studioBaseProgram;
+    // The main programs besides the full one, for what is done to each.
+    std::array<LeanProgram*, 5> OtherMainPrograms()
+    {
+        return {&leanProgram, &baseProgram, &leanBaseProgram, &volumeBaseProgram,
+                &studioBaseProgram};
+    }
     Displacement displacement;
     MainRegionList regions;
     bool otherProgramDrawn = false;
